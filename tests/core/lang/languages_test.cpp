@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/base/Exception.h"
+#include "core/lang/MultiLanguages.h"
+#include "core/storage/XMLStorage.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const std::string kLangDir = std::string(QM_TEST_DATA_DIR) + "/lang/";
+
+// Keeps the process-wide default language file as it was.
+class Languages : public ::testing::Test {
+protected:
+    void SetUp() override { savedDefault_ = DefaultLanguageFile; }
+    void TearDown() override { DefaultLanguageFile = savedDefault_; }
+
+    std::string savedDefault_;
+};
+
+TEST_F(Languages, TranslateTable) {
+    TMultiLanguages ml;
+    ml.Strings().SetString("Hello, %username%!", "welcome");
+    ml.Strings().SetString("%welcome% Today: %day%.", "greeting");
+    ml.Strings().SetString("Monday", "day");
+    ml.Strings().SetString("", "empty");
+    ml.Strings().SetString("string", "both");
+    ml.Strings().SetString("from strings", "username");
+    ml.Strings().SetString("key with spaces", "a b");
+    ml.SetVariable("username", "Ann");
+    ml.SetVariable("both", "variable");
+    ml.SetVariable("trap", "%day% stays");
+
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"%%", "%"},
+        {"100%", "100%"},
+        {"%%%", "%%"},
+        {"%", "%"},
+        {"a%%b", "a%b"},
+        {"%welcome%", "Hello, Ann!"},
+        {"%Welcome%", "Hello, Ann!"},    // string keys ignore case
+        {"%UserName%", "from strings"},  // variable names do not
+        {"%both%", "variable"},          // variables come first
+        {"%trap%", "%day% stays"},       // variable values are not translated
+        {"%greeting%", "Hello, Ann! Today: Monday."},
+        {"%unknown%", ""},
+        {"[%empty%]", "[]"},
+        {"50% off at 10% today", "50 today"},
+        {"%a b%", "key with spaces"},
+        {"%day%%day%", "MondayMonday"},
+        {"x %day", "x %day"},
+        {"%day%%", "Monday%"},
+        {"\xC3\xA9%day%\xC3\xA9", "\xC3\xA9Monday\xC3\xA9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ml.TranslateText(c.text), c.expected) << c.text;
+}
+
+TEST_F(Languages, SelfReferringStringsStopAtABoundedDepth) {
+    TMultiLanguages ml;
+    ml.Strings().SetString("x%self%", "self");
+    ml.Strings().SetString("<%pong%>", "ping");
+    ml.Strings().SetString("<%ping%>", "pong");
+    // Each level doubles the work: without a bound on expansions this would
+    // not finish.
+    ml.Strings().SetString("%bomb%%bomb%%bomb%", "bomb");
+
+    const std::string self = ml.TranslateText("%self%");
+    EXPECT_EQ(self, std::string(TMultiLanguages::kMaxDepth, 'x') + "%self%");
+    const std::string ping = ml.TranslateText("%ping%");
+    EXPECT_EQ(ping.substr(0, 3), "<<<");
+    EXPECT_NE(ping.find("%p"), std::string::npos);
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string bomb = ml.TranslateText("%bomb%");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(bomb.size(), 10u * 1000 * 1000);
+    EXPECT_NE(bomb.find("%bomb%"), std::string::npos);
+}
+
+TEST_F(Languages, Variables) {
+    TMultiLanguages ml;
+    ml.SetVariable("Score", "1");
+    ml.SetVariable("other", "o");
+    ml.SetVariable("SCORE", "2");
+    ASSERT_EQ(ml.VariableNames().size(), 2u);
+    EXPECT_EQ(ml.VariableNames().back(), "SCORE");
+    EXPECT_EQ(ml.VariableValues().back(), "2");
+    EXPECT_EQ(ml.FindVariable("SCORE"), 1);
+    EXPECT_EQ(ml.FindVariable("score"), -1);
+    EXPECT_EQ(ml.TranslateText("%SCORE%/%Score%"), "2/");
+}
+
+TEST_F(Languages, StringsTable) {
+    TMLStrings strings;
+    strings.SetString("1", "a");
+    strings.SetString("2", "b");
+    strings.SetString("3", "A");  // replaces "a" and moves to the end
+    EXPECT_EQ(strings.GetCount(), 2);
+    EXPECT_EQ(strings.IndexOf("a"), 1);
+    EXPECT_EQ(strings.GetItem(Variant(1)), "3");
+    EXPECT_EQ(strings.Get("a", "d"), "3");
+    EXPECT_EQ(strings.Get("zz", "d"), "d");
+    strings.Delete(Variant("B"));
+    EXPECT_EQ(strings.GetCount(), 1);
+    strings.Clear();
+    EXPECT_EQ(strings.Find("a"), nullptr);
+}
+
+TEST_F(Languages, DefaultLayerWithALanguageLaidOverIt) {
+    DefaultLanguageFile = kLangDir + "default.lng";
+    TMultiLanguages ml;
+    ml.SetLanguagesFolder(kLangDir + "Languages");
+    ml.SetVariable("username", "Ann");
+
+    ASSERT_TRUE(ml.LoadLanguage("de"));
+    EXPECT_EQ(ml.GetLanguageId(), "de");
+    EXPECT_EQ(ml.GetLanguageName(), "German");
+    EXPECT_EQ(ml.GetString("welcome", ""), "Hallo, Ann!");
+    EXPECT_EQ(ml.GetString("YES", ""), "Jawohl");  // the later "yes" replaced "Yes"
+    EXPECT_EQ(ml.GetString("only_default", ""), "from the base layer");
+    EXPECT_EQ(ml.GetString("umlaut", ""),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
+    EXPECT_EQ(ml.GetString("absent", "%username%?"), "Ann?");
+    EXPECT_TRUE(ml.StringExists("No"));
+    EXPECT_FALSE(ml.StringExists(""));  // unnamed strings are skipped
+
+    // No file for the language: the default strings alone.
+    ASSERT_TRUE(ml.LoadLanguage("xx-none"));
+    EXPECT_EQ(ml.GetString("welcome", ""), "Hello, Ann!");
+    EXPECT_EQ(ml.GetString("umlaut", "gone"), "gone");  // each load starts empty
+    EXPECT_EQ(ml.GetLanguageId(), "default");
+
+    // A broken language file is ignored; the base layer stays.
+    EXPECT_TRUE(ml.LoadLanguage("broken"));
+    EXPECT_EQ(ml.GetString("yes", ""), "Yes");
+
+    // A file without strings sets the identifier only.
+    EXPECT_TRUE(ml.LoadLanguage("nostrings"));
+    EXPECT_EQ(ml.GetLanguageId(), "ns");
+    EXPECT_EQ(ml.GetString("yes", ""), "Yes");
+
+    // Without the base file the language's own file still loads.
+    DefaultLanguageFile = kLangDir + "missing.lng";
+    EXPECT_TRUE(ml.LoadLanguage("fr"));
+    EXPECT_EQ(ml.GetString("yes", ""), "Oui");
+    EXPECT_FALSE(ml.StringExists("welcome"));
+    EXPECT_FALSE(ml.LoadLanguage("xx-none"));
+    EXPECT_EQ(ml.Strings().GetCount(), 0);
+}
+
+TEST_F(Languages, BrokenBaseFileRaises) {
+    TTempDir dir("lang");
+    DefaultLanguageFile = dir.Write("default.lng", "<language><strings>");
+    TMultiLanguages ml;
+    ml.SetLanguagesFolder(dir.Path().string());
+    EXPECT_THROW(ml.LoadLanguage("de"), Exception);
+    EXPECT_FALSE(ml.LoadLanguageFile(dir.File("absent.lng")));
+    EXPECT_FALSE(ml.LoadFromStorage(LoadStorageFromXML("<language id=\"q\" name=\"Q\"/>")));
+    EXPECT_EQ(ml.GetLanguageId(), "q");
+    EXPECT_EQ(ml.GetLanguageName(), "Q");
+}
+
+TEST_F(Languages, ScanListsTheLanguageFilesOfTheFolder) {
+    TMultiLanguages ml;
+    ml.SetLanguagesFolder(kLangDir + "Languages/");
+    ml.ScanLanguages(nullptr);
+    TLanguages* list = ml.GetLanguages();
+    // de, fr and nostrings; de_copy repeats the identifier de, noname has no
+    // name, broken does not parse, notes.txt is no language file.
+    ASSERT_EQ(list->GetCount(), 3);
+    TLanguage* de = list->Find(Variant("DE"));
+    ASSERT_NE(de, nullptr);
+    EXPECT_EQ(de->Name, "German");
+    EXPECT_EQ(de->NativeName, "Deutsch");
+    EXPECT_EQ(de->FileName, kLangDir + "Languages/de.lng");
+    EXPECT_EQ(de->GetDisplayName(), "German - Deutsch");
+    TLanguage* fr = list->Find(Variant("fr"));
+    ASSERT_NE(fr, nullptr);
+    EXPECT_EQ(fr->GetDisplayName(), "French");
+    EXPECT_EQ(list->Find(Variant("xx")), nullptr);
+    EXPECT_EQ(list->Find(Variant(0)), de);
+
+    // A listed language loads from its listed file.
+    DefaultLanguageFile = kLangDir + "default.lng";
+    ml.SetLanguagesFolder("/nonexistent/");
+    ASSERT_TRUE(ml.LoadLanguage("FR"));
+    EXPECT_EQ(ml.GetString("yes", ""), "Oui");
+    EXPECT_EQ(ml.GetString("no", ""), "No");
+
+    // The hook decides which files are read.
+    TMultiLanguages hooked;
+    hooked.SetLanguagesFolder(kLangDir + "Languages");
+    hooked.ScanLanguages([](const std::string& path, TLanguages* languages) {
+        return languages != nullptr && path.find("Languages/de") == std::string::npos;
+    });
+    EXPECT_EQ(hooked.GetLanguages()->Find(Variant("de")), nullptr);
+    ASSERT_EQ(hooked.GetLanguages()->GetCount(), 2);
+
+    TMultiLanguages nowhere;
+    nowhere.SetLanguagesFolder("/nonexistent/folder");
+    nowhere.ScanLanguages(nullptr);
+    EXPECT_EQ(nowhere.GetLanguages()->GetCount(), 0);
+}
+
+TEST_F(Languages, ProcessWideFunctions) {
+    ASSERT_NE(GetMultiLanguages(), nullptr);
+    SetTextVariable("lt_user", "Zoe");
+    EXPECT_EQ(Translate("Hi %lt_user%, 5%"), "Hi Zoe, 5%");
+    EXPECT_EQ(GetLanguageList(), GetMultiLanguages()->GetLanguages());
+
+    const std::string folder = GetMultiLanguages()->GetLanguagesFolder();
+    DefaultLanguageFile = kLangDir + "default.lng";
+    GetMultiLanguages()->SetLanguagesFolder(kLangDir + "Languages");
+    const bool loaded = LoadLanguage("de");
+    GetMultiLanguages()->SetLanguagesFolder(folder);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(GetLanguageId(), "de");
+    EXPECT_EQ(GetLanguageName(), "German");
+    EXPECT_TRUE(LanguageStringExists("umlaut"));
+    EXPECT_EQ(GetLanguageString("no", "-"), "No");
+    EXPECT_EQ(GetLanguageString("absent", "%lt_user%"), "Zoe");
+
+    // Leave the process-wide tables without strings for other tests.
+    DefaultLanguageFile = "";
+    EXPECT_FALSE(LoadLanguage("none"));
+    EXPECT_FALSE(LanguageStringExists("umlaut"));
+}
+
+}  // namespace
