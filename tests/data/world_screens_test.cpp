@@ -1,0 +1,326 @@
+// The game world's screens on the game as built (the enciphered definition
+// and the built data folder under the screen harness): a first start makes a
+// player by typing a name, the main menu greets them and shows an empty
+// medallion, its start button opens the story over the menu's rolling
+// picture and then the map with its first-visit help; on the map the first
+// place is open and the others sealed, pointing at a place explains it, a
+// click on a sealed one opens the sealed message; the second start goes
+// straight to the map with the scroll; the trophy cabinet shows owned and
+// empty looks and explains a trophy under the pointer. The engine writes no
+// log line on the way. Each step's frame is kept as a PNG in
+// test-artifacts/world of the build folder.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/lang/MultiLanguages.h"
+#include "core/storage/XMLStorage.h"
+#include "engine/EngineStartup.h"
+#include "game/GameConfig.h"
+#include "tests/support/GameHarness.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
+
+class WorldScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ApplyQuillmarchConfiguration();
+        game_ = std::make_unique<TGameHarness>(1024, 768);
+        fs::copy(QM_BUILT_DATA_DIR, game_->Folder().Path(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        ClearStorageCache();
+        // The texts, which the program loads from its data folder at start-up.
+        ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(game_->Folder().File("lang/default.lng")));
+        ASSERT_TRUE(game_->Start(ReadFileBytes(game_->Folder().File("data/ini/Quillmarch.ini"))));
+        fs::create_directories(kArtifacts);
+    }
+    void TearDown() override {
+        // The data names nothing the program cannot find or take.
+        if (game_) {
+            std::string lines;
+            for (const std::string& line : game_->Log().Lines()) lines += line + "\n";
+            EXPECT_EQ(lines, "");
+        }
+        game_.reset();
+        GetMultiLanguages()->Strings().Clear();
+        ResetGameShellConfiguration();
+        SetGameDefinitionPath(kDefaultGameDefinitionPath);
+        SetDataFileKey("");
+        SetProductName(kDefaultProductName);
+        SetGameVersion("");
+        ClearStorageCache();
+    }
+
+    bool OnTop(const std::string& name) const {
+        const Ref<IGameScreenSlave> top = game_->Top();
+        return top && top->GetName() == name;
+    }
+    // Frames of 20 ms until ready() holds, at most 20 s of the game's clock.
+    template <class F>
+    bool RunUntil(F ready) {
+        for (int i = 0; i < 1000 && !ready(); ++i) game_->Step(1, 20);
+        return ready();
+    }
+    Ref<IParamCollection> Profile() const {
+        const Ref<IUserProfile> profile = game_->Game()->GetUserProfiles()->GetCurrent();
+        return profile ? profile->GetParams() : nullptr;
+    }
+    std::string ProfileValue(const std::string& key) const {
+        const Ref<IParamCollection> profile = Profile();
+        return profile ? profile->GetValue(key, Variant("")).ToString() : "(no player)";
+    }
+    std::string Text(const std::string& path) const {
+        const Ref<IWidget> widget = game_->Find(path);
+        return widget ? widget->GetProperty("text_utf8").ToString() : "(no " + path + ")";
+    }
+    bool Visible(const std::string& path) const {
+        const Ref<IWidget> widget = game_->Find(path);
+        EXPECT_TRUE(widget) << path;
+        return widget && widget->GetVisible();
+    }
+    void MoveTo(const std::string& path) {
+        const TPoint at = game_->CenterOf(path);
+        game_->MouseMove(at.x, at.y);
+        game_->Step(2, 20);
+    }
+
+    // The first start up to the main menu with the player "Ada", typed into
+    // the new-player screen the menu insists on.
+    void StartWithNewPlayer() {
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_NewUser"); }));
+        ASSERT_EQ(game_->StackNames(), "GS_Main GS_NewUser");
+        Shot("01-new-player");
+        game_->PressKey(SDL_SCANCODE_A, SDLK_a, "A");
+        game_->PressKey(SDL_SCANCODE_D, SDLK_d, "d");
+        game_->PressKey(SDL_SCANCODE_A, SDLK_a, "a");
+        game_->ClickAt("button_ok");
+        game_->Step(2, 20);
+        ASSERT_EQ(game_->StackNames(), "GS_Main");
+    }
+
+    // The frame as drawn, as a PNG in the artifacts folder.
+    void Shot(const std::string& name) {
+        game_->Step(1, 20);
+        const int w = game_->Width(), h = game_->Height();
+        std::vector<uint8_t> rgb(size_t(w) * h * 3);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = game_->Pixel(x, y);
+                uint8_t* out = &rgb[(size_t(y) * w + x) * 3];
+                out[0] = uint8_t(p >> 16);
+                out[1] = uint8_t(p >> 8);
+                out[2] = uint8_t(p);
+            }
+        }
+        const std::string path = (fs::path(kArtifacts) / (name + ".png")).string();
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(file) << path;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        if (setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            std::fclose(file);
+            ADD_FAILURE() << "could not write " << path;
+            return;
+        }
+        png_init_io(png, file);
+        png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < h; ++y) png_write_row(png, &rgb[size_t(y) * w * 3]);
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+    }
+
+    const std::string kArtifacts = QM_WORLD_ARTIFACTS_DIR;
+    std::unique_ptr<TGameHarness> game_;
+};
+
+TEST_F(WorldScreens, AFirstStartGoesFromTheMenuThroughTheStoryToTheMap) {
+    StartWithNewPlayer();
+    EXPECT_EQ(Text("welcome_message"), "Welcome back, Ada!");
+    // A new player's medallion has every part empty, neither look shown.
+    for (const char* location : kLocations) {
+        const std::string part = std::string("medallion/elements/") + location;
+        EXPECT_EQ(game_->Find(part)->GetProperty("state").ToString(), "empty") << location;
+        EXPECT_FALSE(Visible(part + "/gold")) << location;
+        EXPECT_FALSE(Visible(part + "/silver")) << location;
+    }
+    Shot("02-main-menu");
+
+    // The first start tells the story, over the menu's picture rolling down.
+    game_->ClickAt("button_start");
+    game_->Step(1, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_History");
+    EXPECT_EQ(ProfileValue("show_history"), "yes");
+    EXPECT_TRUE(Visible("map_surface"));
+    game_->Step(35, 20);
+    EXPECT_GT(game_->Find("map_surface")->GetProperty("shifttop").ToInt(), 100);
+    EXPECT_GT(game_->Find("scroll")->GetTop(), 100);
+    ASSERT_TRUE(RunUntil([&] { return game_->Find("text_history/letters_group")->GetChildren()->GetCount() > 0; }));
+    game_->Step(100, 20);
+    Shot("03-story-writing");
+    // A click on the page shows the whole text at once.
+    game_->ClickAt("text_history");
+    game_->Step(2, 20);
+    EXPECT_EQ(game_->Find("text_history")->GetProperty("visualization_state").ToInt(), 2);
+    Shot("04-story");
+
+    // Then the map, and on the first visit its help over it.
+    game_->ClickAt("button_continue");
+    game_->Step(2, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_Map GS_MapFirstTime");
+    EXPECT_EQ(ProfileValue("show_map"), "yes");
+    Shot("05-map-first-time");
+    game_->ClickAt("button_ok");
+    game_->Step(2, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_Map");
+
+    // The first place is open, with its progress bar; the others are sealed.
+    for (const char* location : kLocations) {
+        const std::string path = std::string("map_locations/") + location;
+        const std::string expected = std::string(location) == "japan" ? "available" : "locked";
+        EXPECT_EQ(game_->Find(path)->GetProperty("location_state").ToString(), expected) << location;
+        EXPECT_EQ(Visible(path + "/available"), expected == "available") << location;
+        EXPECT_EQ(Visible(path + "/locked"), expected == "locked") << location;
+        EXPECT_FALSE(Visible(path + "/completed")) << location;
+    }
+    Shot("06-map");
+
+    // Pointing at the open place lights it and invites the player in.
+    MoveTo("map_locations/japan/available/image");
+    EXPECT_TRUE(Visible("map_locations/japan/available/glow"));
+    EXPECT_TRUE(Visible("map_panel/available_scene"));
+    EXPECT_FALSE(Visible("map_panel/out_scene"));
+    Shot("07-map-japan-pointed");
+    // A sealed place says which places open it, by their names.
+    MoveTo("map_locations/china/locked");
+    EXPECT_FALSE(Visible("map_locations/japan/available/glow"));
+    EXPECT_TRUE(Visible("map_panel/locked_scene"));
+    const std::string sealed = Text("map_panel/locked_scene/text");
+    EXPECT_NE(sealed.find("Greece, Aztecs"), std::string::npos) << sealed;
+    Shot("08-map-china-pointed");
+    MoveTo("map_locations/rome/locked");
+    EXPECT_NE(Text("map_panel/locked_scene/text").find("Restore Japan "), std::string::npos)
+        << Text("map_panel/locked_scene/text");
+
+    // A click on it opens the sealed message, which closes back to the map.
+    game_->ClickAt("map_locations/rome/locked");
+    game_->Step(1, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_Map GS_LocationLocked");
+    Shot("09-location-locked");
+    game_->ClickAt("button_ok");
+    game_->Step(1, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_Map");
+
+    // Back to the menu; the next start rolls the menu's picture up off the map.
+    game_->ClickAt("button_menu");
+    game_->Step(2, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main");
+    game_->MouseMove(1000, 20);
+    game_->ClickAt("button_start");
+    game_->Step(1, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_Map");
+    EXPECT_TRUE(Visible("map_surface"));
+    game_->Step(25, 20);
+    const double edge = game_->Find("scroll")->GetTop();
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 700);
+    Shot("10-map-scrolling-in");
+    ASSERT_TRUE(RunUntil([&] { return game_->Find("scroll")->GetTop() <= -114; }));
+}
+
+TEST_F(WorldScreens, TheTrophyCabinetShowsOwnedAndEmptyTrophiesAndExplainsThem) {
+    StartWithNewPlayer();
+    Profile()->SetValue("trophy_rome", Variant("yes"));
+    Profile()->SetValue("hint_medals", Variant("3"));
+    game_->ClickAt("button_trophies");
+    game_->Step(2, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_Trophy");
+    EXPECT_EQ(Text("user"), "Ada");
+    EXPECT_EQ(game_->Find("hint_medal_counter/hint_medal_received")->GetProperty("text").ToString(),
+              "3");
+    EXPECT_TRUE(Visible("trophies/trophy_rome/full"));
+    EXPECT_FALSE(Visible("trophies/trophy_rome/empty"));
+    EXPECT_FALSE(Visible("trophies/trophy_japan/full"));
+    EXPECT_TRUE(Visible("trophies/trophy_japan/empty"));
+    EXPECT_TRUE(Visible("trophies/trophy_speed_big/empty"));
+
+    // The bubble names what earns a trophy, with the data's limit.
+    MoveTo("trophies/trophy_speed_big/empty");
+    ASSERT_TRUE(Visible("info"));
+    EXPECT_EQ(Text("info/label"), "Finish 40 pictures within the expert time to win this trophy.");
+    Shot("11-trophies");
+    MoveTo("trophies/trophy_rome/full");
+    EXPECT_EQ(Text("info/label"), "Yours: 1500 points or more in Rome's bonus round.");
+    game_->MouseMove(1000, 10);
+    game_->Step(2, 20);
+    EXPECT_FALSE(Visible("info"));
+
+    // A trophy granted since the last visit: the news first, then its reveal.
+    game_->ClickAt("button_close");
+    game_->Step(2, 20);
+    Profile()->SetValue("trophy_hint_small", Variant("yes"));
+    Profile()->SetValue("show_trophy", Variant("trophy_hint_small,"));
+    game_->ClickAt("button_trophies");
+    game_->Step(1, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_Trophy GS_NewTrophy");
+    Shot("12-new-trophy");
+    game_->ClickAt("button_ok");
+    game_->Step(20, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_Trophy");
+    EXPECT_TRUE(game_->Find("scenario_group/trophy_hint_small"));
+    Shot("13-trophy-reveal");
+    ASSERT_TRUE(RunUntil([&] { return !game_->Find("scenario_group/trophy_hint_small"); }));
+    EXPECT_TRUE(Visible("trophies/trophy_hint_small/full"));
+    EXPECT_FALSE(Visible("trophies/trophy_hint_small/empty"));
+}
+
+TEST_F(WorldScreens, TheMedallionShowsCompletedPlacesInSilverAndGold) {
+    StartWithNewPlayer();
+    Profile()->SetValue("location_state_japan", Variant("completed"));
+    Profile()->SetValue("expert_location_japan", Variant("yes"));
+    Profile()->SetValue("location_state_rome", Variant("completed"));
+    // Any screen closing over the menu refreshes the medallion.
+    game_->ClickAt("button_options");
+    game_->Step(1, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_Options");
+    game_->KeyDown(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    game_->KeyUp(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    game_->Step(2, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main");
+    EXPECT_TRUE(Visible("medallion/elements/japan/gold"));
+    EXPECT_FALSE(Visible("medallion/elements/japan/silver"));
+    EXPECT_TRUE(Visible("medallion/elements/rome/silver"));
+    EXPECT_FALSE(Visible("medallion/elements/tibet/silver"));
+    Shot("14-main-medallion");
+
+    // On the map the completed places wear their gold and silver looks, and
+    // the next one on the route is open.
+    game_->ClickAt("button_start");
+    game_->Step(1, 20);
+    game_->ClickAt("button_continue");
+    game_->Step(2, 20);
+    if (OnTop("GS_MapFirstTime")) game_->ClickAt("button_ok");
+    game_->Step(2, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_Map");
+    EXPECT_TRUE(Visible("map_locations/japan/completed/image"));
+    EXPECT_FALSE(Visible("map_locations/japan/completed/image_silver"));
+    EXPECT_TRUE(Visible("map_locations/rome/completed/image_silver"));
+    EXPECT_EQ(game_->Find("map_locations/tibet")->GetProperty("location_state").ToString(),
+              "available");
+    Shot("15-map-progress");
+}
+
+}  // namespace
