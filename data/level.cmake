@@ -1,0 +1,122 @@
+# The nonogram level, its result and hint screens and the tutorial: art,
+# fonts, sounds, texts, the resource list, and the board parts made per
+# board size. Included by CMakeLists.txt.
+
+# The level's art takes the palette from the folder above it, which the SVG
+# renderer does not read from a subfolder: each picture is rasterised from a
+# copy staged beside a copy of the palette.
+set(level_art_stage ${CMAKE_CURRENT_BINARY_DIR}/art-level)
+file(MAKE_DIRECTORY ${level_art_stage})
+configure_file(art/palette.css ${level_art_stage}/palette.css COPYONLY)
+function(level_art name)
+  cmake_parse_arguments(ARG "" "OUTPUT;WIDTH;HEIGHT" "" ${ARGN})
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/art/level/${name}.svg)
+  set(staged ${level_art_stage}/${name}.svg)
+  if(NOT EXISTS ${staged} OR ${source} IS_NEWER_THAN ${staged})
+    file(READ ${source} text)
+    string(REPLACE "href=\"../palette.css\"" "href=\"palette.css\"" text "${text}")
+    file(WRITE ${staged} "${text}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  set(size "")
+  if(ARG_WIDTH)
+    list(APPEND size WIDTH ${ARG_WIDTH})
+  endif()
+  if(ARG_HEIGHT)
+    list(APPEND size HEIGHT ${ARG_HEIGHT})
+  endif()
+  if(NOT ARG_OUTPUT)
+    set(ARG_OUTPUT ${name})
+  endif()
+  qm_data_svg(SOURCE ${staged} OUTPUT data/images/level/${ARG_OUTPUT}.png ${size}
+              DEPENDS art/palette.css)
+endfunction()
+
+# Pictures at their own size.
+foreach(picture tool_arrow tool_hammer tool_frame hint_normal hint_selected hint_disabled
+                error_marker cursor_hammer cursor_hint level_panel hint_bubble medal crystal
+                spark mini_frame)
+  level_art(${picture})
+endforeach()
+
+# The tutorial's text panel: the dialogs' panel at its size.
+qm_data_svg(SOURCE art/panel.svg OUTPUT data/images/level/tutorial_panel.png WIDTH 400 HEIGHT 460
+            DEPENDS art/palette.css)
+
+# Each board size: its cell and clue sizes, and where the board stands so
+# that the largest clues fit left of and above it beside the side panel.
+#   rows cols  cell shift fivefold  digit digit-shift  start_x start_y
+set(level_boards
+  "5 5     56 3 0   28 2   300 318"
+  "10 10   38 2 4   24 2   244 290"
+  "15 15   28 1 3   22 1   230 276"
+  "20 20   22 1 2   18 1   230 270")
+foreach(board IN LISTS level_boards)
+  string(REGEX REPLACE " +" ";" board "${board}")
+  list(GET board 0 LEVEL_ROWS)
+  list(GET board 1 LEVEL_COLS)
+  list(GET board 2 LEVEL_CELL)
+  list(GET board 3 LEVEL_SHIFT)
+  list(GET board 4 LEVEL_FIVEFOLD)
+  list(GET board 5 LEVEL_DIGIT)
+  list(GET board 6 LEVEL_DIGIT_SHIFT)
+  list(GET board 7 LEVEL_START_X)
+  list(GET board 8 LEVEL_START_Y)
+  set(key ${LEVEL_ROWS}_${LEVEL_COLS})
+  foreach(picture cell_closed cell_lit cell_active cell_empty cell_full_1 cell_full_2 cell_full_3
+                  cell_full_4 cell_full_5)
+    level_art(${picture} OUTPUT ${picture}_${key} WIDTH ${LEVEL_CELL} HEIGHT ${LEVEL_CELL})
+  endforeach()
+  foreach(strip cell_final_1:6 cell_final_2:6 cell_final_3:6 cell_final_4:6 cell_final_5:6
+                cell_appear:5 cell_break:6)
+    string(REPLACE ":" ";" strip ${strip})
+    list(GET strip 0 picture)
+    list(GET strip 1 frames)
+    math(EXPR width "${frames} * ${LEVEL_CELL}")
+    level_art(${picture} OUTPUT ${picture}_${key} WIDTH ${width} HEIGHT ${LEVEL_CELL})
+  endforeach()
+  foreach(picture digit_plate digit_lit digit_cross)
+    level_art(${picture} OUTPUT ${picture}_${key} WIDTH ${LEVEL_DIGIT} HEIGHT ${LEVEL_DIGIT})
+  endforeach()
+  # The board's grid definition, factories and miniature, from one template.
+  math(EXPR LEVEL_INFO_X "-(${LEVEL_DIGIT} + 6)")
+  math(EXPR LEVEL_INFO_Y "-(${LEVEL_DIGIT} + 6)")
+  math(EXPR LEVEL_FINAL_STRIP "6 * ${LEVEL_CELL}")
+  math(EXPR LEVEL_APPEAR_STRIP "5 * ${LEVEL_CELL}")
+  math(EXPR LEVEL_BREAK_STRIP "6 * ${LEVEL_CELL}")
+  # The miniature on the results: 150 pixels a side.
+  math(EXPR LEVEL_MINI_CELL "150 / ${LEVEL_COLS}")
+  math(EXPR LEVEL_MINI_W "${LEVEL_MINI_CELL} * ${LEVEL_COLS} + 6")
+  math(EXPR LEVEL_MINI_H "${LEVEL_MINI_CELL} * ${LEVEL_ROWS} + 6")
+  if(LEVEL_DIGIT GREATER 20)
+    set(LEVEL_DIGIT_FONT level_font_digits_large)
+  else()
+    set(LEVEL_DIGIT_FONT level_font_digits)
+  endif()
+  configure_file(ini/screens/level_grid.xml.in
+                 ${QM_DATA_GENERATED_DIR}/level/grid_${key}.xml @ONLY)
+  configure_file(ini/screens/level_board.xml.in
+                 ${QM_DATA_GENERATED_DIR}/level/board_${key}.xml @ONLY)
+  configure_file(ini/screens/level_result_board.xml.in
+                 ${QM_DATA_GENERATED_DIR}/level/result_board_${key}.xml @ONLY)
+  configure_file(resources/level_board.xml.in
+                 ${QM_DATA_GENERATED_DIR}/level/resources_${key}.xml @ONLY)
+endforeach()
+
+# Fonts of the board and the level name.
+foreach(font level_digits level_digits_large level_name)
+  qm_data_font(SPEC fonts/${font}.spec.xml OUTPUT data/fonts/${font})
+endforeach()
+
+# Sounds of the board and of the results.
+foreach(sound cell_open cell_break new_line stat_medal level_failed)
+  qm_data_sound(RECIPE sounds/level/${sound}.recipe OUTPUT data/sounds/level/${sound}.wav)
+endforeach()
+
+# The resource list.
+qm_data_xml(SOURCE resources/level.xml OUTPUT data/resources/level.xml KEY ${QM_DATA_FILE_KEY})
+
+# The tutorial's two pictures.
+foreach(level tutorial/1 tutorial/2)
+  qm_data_xml(SOURCE levels/${level}.xml OUTPUT data/levels/${level}.xml)
+endforeach()
