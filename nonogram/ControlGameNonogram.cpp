@@ -487,11 +487,14 @@ void TQuillmarchControlGameNonogram::OpenCell(int32_t row, int32_t col, bool cor
 }
 
 void TQuillmarchControlGameNonogram::BreakCell(int32_t row, int32_t col, int32_t timeShift,
-                                               bool correct) {
+                                               bool correct, const Ref<IParamCollection>& scratch,
+                                               bool checkLines) {
     correct = correct || hintMode_;
     const Ref<IWidget> cell = grid_.Cell(row, col);
     if (cell) {
-        const Ref<IParamCollection> params = NewParams();
+        // The factory reads the parameters only while it creates, so one set
+        // refilled serves a whole batch; a fresh set costs more than the widget.
+        const Ref<IParamCollection> params = scratch ? scratch : NewParams();
         params->SetValue("name", Variant(cell->GetName()));
         params->SetValue("anchor_left", Variant(cell->GetLeft()));
         params->SetValue("anchor_top", Variant(cell->GetTop()));
@@ -519,7 +522,7 @@ void TQuillmarchControlGameNonogram::BreakCell(int32_t row, int32_t col, int32_t
         PlayWindowSound("sound_empty_wrong");
         RegisterError(row, col);
     }
-    if (gameMode_ != 0) CheckLines(row, col);
+    if (checkLines && gameMode_ != 0) CheckLines(row, col);
 }
 
 void TQuillmarchControlGameNonogram::RegisterError(int32_t row, int32_t col) {
@@ -558,14 +561,29 @@ void TQuillmarchControlGameNonogram::CheckLines(int32_t row, int32_t col) {
 }
 
 void TQuillmarchControlGameNonogram::AutoComplete() {
+    // Every line is checked once after the whole batch, not once per broken
+    // cell: the batch leaves every line finished, so the per-cell checks
+    // only crossed digits that the last one hides in the same call.
+    std::vector<char> rowsHit(static_cast<size_t>(rules_.Rows()), 0);
+    std::vector<char> colsHit(static_cast<size_t>(rules_.Cols()), 0);
+    const Ref<IParamCollection> params = NewParams();
     int32_t delay = 0;
     for (int32_t r = 0; r < rules_.Rows(); ++r) {
         for (int32_t c = 0; c < rules_.Cols(); ++c) {
             if (rules_.Value(r, c) != kCellEmpty) continue;
             delay -= 100;
-            BreakCell(r, c, delay, true);
+            BreakCell(r, c, delay, true, params, false);
+            rowsHit[static_cast<size_t>(r)] = colsHit[static_cast<size_t>(c)] = 1;
         }
     }
+    if (gameMode_ == 0) return;
+    for (int32_t r = 0; r < rules_.Rows(); ++r) {
+        if (rowsHit[static_cast<size_t>(r)]) grid_.CheckRow(rules_, r);
+    }
+    for (int32_t c = 0; c < rules_.Cols(); ++c) {
+        if (colsHit[static_cast<size_t>(c)]) grid_.CheckCol(rules_, c);
+    }
+    if (rules_.UnresolvedLeft() == 0) EndLevel(true);
 }
 
 // --- Hints

@@ -109,7 +109,10 @@ private:
     void ClearDrag();
     void ActOnCell(int32_t row, int32_t col, int32_t tool);
     void OpenCell(int32_t row, int32_t col, bool correct);
-    void BreakCell(int32_t row, int32_t col, int32_t timeShift, bool correct);
+    // scratch: creation parameters to refill rather than make anew (null:
+    // fresh ones); checkLines false leaves the lines to the caller.
+    void BreakCell(int32_t row, int32_t col, int32_t timeShift, bool correct,
+                   const Ref<IParamCollection>& scratch = nullptr, bool checkLines = true);
     void RegisterError(int32_t row, int32_t col);
     void CheckLines(int32_t row, int32_t col);
     void AutoComplete();

@@ -281,12 +281,22 @@ void TNonogramGrid::UpdateLine(const TLineDigits& line, bool finished,
 
 void TNonogramGrid::CheckLines(const TNonogramRules& rules, int32_t row, int32_t col) {
     if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return;
+    CheckRow(rules, row);
+    CheckCol(rules, col);
+}
+
+void TNonogramGrid::CheckRow(const TNonogramRules& rules, int32_t row) {
+    if (row < 0 || row >= rows_) return;
     crossed_.clear();
-    const bool rowDone = rules.RowUnresolved(row) == 0;
-    if (!rowDone) rules.CrossedRowKeys(row, crossed_);
-    UpdateLine(rowDigits_[row], rowDone, crossed_);
+    const bool done = rules.RowUnresolved(row) == 0;
+    if (!done) rules.CrossedRowKeys(row, crossed_);
+    UpdateLine(rowDigits_[row], done, crossed_);
+}
+
+void TNonogramGrid::CheckCol(const TNonogramRules& rules, int32_t col) {
+    if (col < 0 || col >= cols_) return;
     crossed_.clear();
-    const bool colDone = rules.ColUnresolved(col) == 0;
-    if (!colDone) rules.CrossedColKeys(col, crossed_);
-    UpdateLine(colDigits_[col], colDone, crossed_);
+    const bool done = rules.ColUnresolved(col) == 0;
+    if (!done) rules.CrossedColKeys(col, crossed_);
+    UpdateLine(colDigits_[col], done, crossed_);
 }

@@ -74,6 +74,9 @@ public:
     // After a cell of (row, col) was resolved: a finished line hides all its
     // digits, another has its closed-off runs crossed ("crossed" := -1).
     void CheckLines(const TNonogramRules& rules, int32_t row, int32_t col);
+    // The same for one row or one column alone.
+    void CheckRow(const TNonogramRules& rules, int32_t row);
+    void CheckCol(const TNonogramRules& rules, int32_t col);
 
     // The digit widget of a line's run by key; null when there is none.
     Ref<IWidget> RowDigit(int32_t row, int32_t key) const;

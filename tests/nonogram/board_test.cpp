@@ -376,6 +376,74 @@ TEST_F(BoardTest, AutoCompleteBreaksTheRestOneAfterAnotherAndWins) {
     for (const auto& [r, c] : empties) EXPECT_EQ(CellState(r, c), "invisible") << r << "," << c;
 }
 
+// Pictures whose last full cell leaves empty cells across many lines: the
+// press breaks every one of them, each with its own breaking animation at
+// its place in the row-major order and its sound, hides every clue digit,
+// and wins the level once, its sound after all the breaks.
+TEST_F(BoardTest, AutoCompleteBreaksEveryEmptyCellHidesEveryDigitAndWinsOnce) {
+    const std::vector<std::vector<std::string>> pictures = {
+        {"1000", "0100", "0010", "0001"},
+        {"10101", "01010", "00000", "11011"},
+        {"011", "110", "000", "101", "010"},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture[0]);
+        Play(picture);
+        Game().GetUserProfiles()->GetCurrent()->GetParams()->SetValue("UseAutoComplete",
+                                                                      Variant("yes"));
+        Tools()->ExecuteCommand(13, Params({{"tools_state", "nonactive"}}));
+        const auto rows = static_cast<int32_t>(picture.size());
+        const auto cols = static_cast<int32_t>(picture[0].size());
+        std::vector<std::pair<int32_t, int32_t>> full, empty;
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t c = 0; c < cols; ++c) (picture[r][c] == '1' ? full : empty).push_back({r, c});
+        }
+        for (size_t i = 0; i + 1 < full.size(); ++i) Click(full[i].first, full[i].second);
+        ASSERT_EQ(board_->GetGameMode(), 2);
+        gametest::Journal().clear();
+        Click(full.back().first, full.back().second);
+
+        EXPECT_EQ(board_->GetGameMode(), 0);
+        EXPECT_EQ(board_->Rules().UnresolvedLeft(), 0);
+        int32_t k = 0;
+        for (const auto& [r, c] : empty) {
+            ++k;
+            EXPECT_EQ(board_->Rules().Value(r, c), kCellBroken) << r << "," << c;
+            const Ref<IWidget> cell = board_->Grid().Cell(r, c);
+            EXPECT_EQ(cell->GetProperty("currenttime").ToInt(), -100 * k) << r << "," << c;
+            EXPECT_EQ(cell->GetProperty("state_to_set").ToString(), "invisible");
+            const Ref<IWidget> breaking = Scenario("breaking_" + cell->GetName());
+            ASSERT_TRUE(breaking) << r << "," << c;
+            EXPECT_EQ(breaking->GetProperty("currenttime").ToInt(), -100 * k) << r << "," << c;
+            EXPECT_FALSE(breaking->GetPaused()) << r << "," << c;
+        }
+        for (int32_t r = 0; r < rows; ++r) {
+            for (const TClue& clue : board_->Rules().RowClues(r)) {
+                EXPECT_FALSE(board_->Grid().RowDigit(r, clue.key)->GetVisible()) << "row " << r;
+            }
+        }
+        for (int32_t c = 0; c < cols; ++c) {
+            for (const TClue& clue : board_->Rules().ColClues(c)) {
+                EXPECT_FALSE(board_->Grid().ColDigit(c, clue.key)->GetVisible()) << "col " << c;
+            }
+        }
+        const std::vector<std::string> sounds = Lines("sound ");
+        std::vector<std::string> expected = {"sound sound_globe_ok"};
+        expected.insert(expected.end(), empty.size(), "sound sound_empty_ok");
+        expected.push_back("sound sound_level_completed");
+        EXPECT_EQ(sounds, expected);
+        // Once the last cell has broken, the won level is reported once.
+        game_->Step(static_cast<int32_t>(empty.size()) + 2, 100);
+        for (const auto& [r, c] : empty) EXPECT_EQ(CellState(r, c), "invisible") << r << "," << c;
+        ASSERT_TRUE(Scenario("scenario_show_final_picture"));
+        board_->ExecuteCommand(kCommandCloseFinalPicture, nullptr);
+        Finish("scenario_end_level");
+        Finish("scenario_end_level");
+        EXPECT_EQ(Lines("event " + std::to_string(kEventLevelWon)).size(), 1u);
+        EXPECT_TRUE(Lines("event " + std::to_string(kEventLevelFailed)).empty());
+    }
+}
+
 TEST_F(BoardTest, AutoCompleteDoesNotRunAfterThePressThatFailedTheLevel) {
     Play({"10", "00"}, "errors=0\\hints=0\\cup_time=60");
     Game().GetUserProfiles()->GetCurrent()->GetParams()->SetValue("UseAutoComplete",
