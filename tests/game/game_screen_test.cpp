@@ -33,6 +33,20 @@ std::string SavedXml(const Ref<TGameScreen>& screen) {
     return xml;
 }
 
+// "GS_Fx": a green box in a plain "GameScreen" whose window is the effects
+// library's "appearance_effect_widget", with a hide effect of 50 ms and,
+// when withShow, a show effect of 30 ms.
+std::string EffectScreen(bool withShow) {
+    const std::string show =
+        withShow ? R"(<widget type="func_appearance_effect" name="show_effect" durationtime="30"><widgets>)" +
+                       Leaf("glow", 0, 0, 10, 10, kWhite) + "</widgets></widget>"
+                 : std::string();
+    return R"(<gamescreen name="GS_Fx" type="GameScreen"><window><widgets>)" +
+           Leaf("box", 100, 100, 40, 40, kGreen) + R"(</widgets><effects type="appearance_effects"><widgets>)" +
+           show + R"(<widget type="func_appearance_effect" name="hide_effect" durationtime="50"><widgets>)" +
+           Leaf("fade", 0, 0, 10, 10, kWhite) + "</widgets></widget></widgets></effects></window></gamescreen>";
+}
+
 // ---------------------------------------------------------------------------
 // Storage and drawing, on screens of their own
 
@@ -150,25 +164,7 @@ TEST_F(GameShellTest, AfterShowRunsWithinShowWhenTheWindowHasNoShowEffect) {
 TEST_F(GameShellTest, TheEffectWindowHoldsBackAfterShowAndTheLeavingOfAClosedScreen) {
     // A plain "GameScreen": its window is the effects library's
     // "appearance_effect_widget", with a show and a hide effect.
-    const std::string effectScreen = R"(
-      <gamescreen name="GS_Fx" type="GameScreen">
-        <window>
-          <widgets>)" + Leaf("box", 100, 100, 40, 40, kGreen) +
-                                     R"(</widgets>
-          <effects type="appearance_effects">
-            <widgets>
-              <widget type="func_appearance_effect" name="show_effect" durationtime="30">
-                <widgets>)" + Leaf("glow", 0, 0, 10, 10, kWhite) +
-                                     R"(</widgets>
-              </widget>
-              <widget type="func_appearance_effect" name="hide_effect" durationtime="50">
-                <widgets>)" + Leaf("fade", 0, 0, 10, 10, kWhite) +
-                                     R"(</widgets>
-              </widget>
-            </widgets>
-          </effects>
-        </window>
-      </gamescreen>)";
+    const std::string effectScreen = EffectScreen(true);
     TGameHarness& game =
         Start(GameOf("", ScreensOf(PlainScreen("A", 0, 0, 640, 480, kRed) + effectScreen)));
     Game().ShowGameScreen("A", nullptr);
@@ -198,21 +194,7 @@ TEST_F(GameShellTest, TheEffectWindowHoldsBackAfterShowAndTheLeavingOfAClosedScr
 // screen (the splash closed, the main screen shown), a screen still plays
 // its effect to the end and leaves the stack.
 TEST_F(GameShellTest, AScreenClosedWithAHideEffectUnderANewScreenStillLeaves) {
-    const std::string effectScreen = R"(
-      <gamescreen name="GS_Fx" type="GameScreen">
-        <window>
-          <widgets>)" + Leaf("box", 100, 100, 40, 40, kGreen) +
-                                     R"(</widgets>
-          <effects type="appearance_effects">
-            <widgets>
-              <widget type="func_appearance_effect" name="hide_effect" durationtime="50">
-                <widgets>)" + Leaf("fade", 0, 0, 10, 10, kWhite) +
-                                     R"(</widgets>
-              </widget>
-            </widgets>
-          </effects>
-        </window>
-      </gamescreen>)";
+    const std::string effectScreen = EffectScreen(false);
     TGameHarness& game = Start(GameOf("", ScreensOf(PlainScreen("A", 0, 0, 640, 480, kRed) +
                                                       effectScreen +
                                                       PlainScreen("C", 0, 0, 640, 480, kWhite))));
