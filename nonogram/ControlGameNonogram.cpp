@@ -487,14 +487,14 @@ void TQuillmarchControlGameNonogram::OpenCell(int32_t row, int32_t col, bool cor
 }
 
 void TQuillmarchControlGameNonogram::BreakCell(int32_t row, int32_t col, int32_t timeShift,
-                                               bool correct, const Ref<IParamCollection>& scratch,
-                                               bool checkLines) {
+                                               bool correct, bool checkLines) {
     correct = correct || hintMode_;
     const Ref<IWidget> cell = grid_.Cell(row, col);
     if (cell) {
         // The factory reads the parameters only while it creates, so one set
-        // refilled serves a whole batch; a fresh set costs more than the widget.
-        const Ref<IParamCollection> params = scratch ? scratch : NewParams();
+        // refilled serves every break; a fresh set costs more than the widget.
+        if (!breakParams_) breakParams_ = NewParams();
+        const Ref<IParamCollection>& params = breakParams_;
         params->SetValue("name", Variant(cell->GetName()));
         params->SetValue("anchor_left", Variant(cell->GetLeft()));
         params->SetValue("anchor_top", Variant(cell->GetTop()));
@@ -563,16 +563,17 @@ void TQuillmarchControlGameNonogram::CheckLines(int32_t row, int32_t col) {
 void TQuillmarchControlGameNonogram::AutoComplete() {
     // Every line is checked once after the whole batch, not once per broken
     // cell: the batch leaves every line finished, so the per-cell checks
-    // only crossed digits that the last one hides in the same call.
+    // only crossed digits that the last one hides in the same call. Only the
+    // lines the batch touched: hiding a line finished earlier again would cut
+    // its digits' fade short.
     std::vector<char> rowsHit(static_cast<size_t>(rules_.Rows()), 0);
     std::vector<char> colsHit(static_cast<size_t>(rules_.Cols()), 0);
-    const Ref<IParamCollection> params = NewParams();
     int32_t delay = 0;
     for (int32_t r = 0; r < rules_.Rows(); ++r) {
         for (int32_t c = 0; c < rules_.Cols(); ++c) {
             if (rules_.Value(r, c) != kCellEmpty) continue;
             delay -= 100;
-            BreakCell(r, c, delay, true, params, false);
+            BreakCell(r, c, delay, true, false);
             rowsHit[static_cast<size_t>(r)] = colsHit[static_cast<size_t>(c)] = 1;
         }
     }

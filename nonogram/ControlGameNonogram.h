@@ -109,10 +109,8 @@ private:
     void ClearDrag();
     void ActOnCell(int32_t row, int32_t col, int32_t tool);
     void OpenCell(int32_t row, int32_t col, bool correct);
-    // scratch: creation parameters to refill rather than make anew (null:
-    // fresh ones); checkLines false leaves the lines to the caller.
-    void BreakCell(int32_t row, int32_t col, int32_t timeShift, bool correct,
-                   const Ref<IParamCollection>& scratch = nullptr, bool checkLines = true);
+    // checkLines false leaves the lines to the caller.
+    void BreakCell(int32_t row, int32_t col, int32_t timeShift, bool correct, bool checkLines = true);
     void RegisterError(int32_t row, int32_t col);
     void CheckLines(int32_t row, int32_t col);
     void AutoComplete();
@@ -133,6 +131,8 @@ private:
     Weak<IWidget> hoveredCell_;
     Weak<IWidget> grid_widget_;
     Weak<IWidget> scenarioGroup_;
+    // The breaking animation's creation parameters, refilled for each break.
+    Ref<IParamCollection> breakParams_;
     Ref<IGridDefCollection> gridDefs_;
     std::string locationName_;
     uint8_t gameMode_ = 0;
