@@ -107,9 +107,7 @@ TPos CompositeAt(const TCompositeDef& c, int32_t t, bool loop) {
     int32_t total = 0;
     for (const TSegmentDef& s : c.segments) total += int32_t(s.total);
     const TSegmentDef* last = c.segments.empty() ? nullptr : &c.segments.back();
-    const TPos end = c.ownEnd ? TPos{c.endX, c.endY}
-                     : last   ? TPos{last->x2, last->y2}
-                              : TPos{0, 0};
+    const TPos end = c.ownEnd ? TPos{c.endX, c.endY} : last ? TPos{last->x2, last->y2} : TPos{0, 0};
     // Without its own cells the composite has no total time to wrap by.
     const int64_t time = Wrapped(HeldTime(t), c.ownEnd ? total : 0, loop);
     int64_t start = 0;
@@ -169,8 +167,7 @@ std::string ArcXml(const TArcDef& a, bool loop) {
                    Ends(a.x1, a.y1, a.x2, a.y2, a.total) + Cell("centerX", 2, 6, a.cx) +
                        Cell("centerY", 2, 7, a.cy) + Cell("start_radius", 3, 0, 0) +
                        Cell("end_radius", 3, 1, 0) + Cell("beginAngle", 3, 2, 0) +
-                       Cell("endAngle", 3, 3, 0) +
-                       Cell("clockwise", 4, 0, float(a.clockwise)));
+                       Cell("endAngle", 3, 3, 0) + Cell("clockwise", 4, 0, float(a.clockwise)));
 }
 
 std::string BezierXml(const TBezierDef& b, bool loop) {
@@ -203,25 +200,35 @@ bool Same(double actual, float expected) {
     return std::bit_cast<uint64_t>(actual) == std::bit_cast<uint64_t>(double(expected));
 }
 
+// Both ways of asking, each on a path of its own (a composite's current
+// segment depends on the calls before): CalculateAt then GetX and GetY, and
+// PositionAt, whose answer is also what GetX and GetY read afterwards.
 template <class At>
 void ExpectExact(const std::string& xml, const std::vector<int32_t>& times, At at) {
-    Ref<IPathFunction> path = Load(xml);
-    ASSERT_TRUE(path) << xml;
+    Ref<IPathFunction> threeCalls = Load(xml);
+    Ref<IPathFunction> oneCall = Load(xml);
+    ASSERT_TRUE(threeCalls && oneCall) << xml;
     for (int32_t t : times) {
         const TPos want = at(t);
-        path->CalculateAt(t);
-        const double x = path->GetX(), y = path->GetY();
+        threeCalls->CalculateAt(t);
+        const double x = threeCalls->GetX(), y = threeCalls->GetY();
         EXPECT_TRUE(Same(x, want.x) && Same(y, want.y))
-            << "t = " << t << ": (" << x << ", " << y << "), expected (" << want.x << ", "
+            << "CalculateAt(" << t << "): (" << x << ", " << y << "), expected (" << want.x << ", "
             << want.y << ")";
+        const TPathPoint point = oneCall->PositionAt(t);
+        EXPECT_TRUE(Same(point.x, want.x) && Same(point.y, want.y))
+            << "PositionAt(" << t << "): (" << point.x << ", " << point.y << "), expected ("
+            << want.x << ", " << want.y << ")";
+        EXPECT_TRUE(Same(oneCall->GetX(), float(point.x)) && Same(oneCall->GetY(), float(point.y)))
+            << "t = " << t;
     }
 }
 
 // Before the start, both ends, in between, one cycle on, and far out.
 std::vector<int32_t> TimesAround(int32_t total) {
-    std::vector<int32_t> times = {-4501, -1,        0,       1,      total / 2, total - 1,
-                                  total, total + 1, 7 * total + 13,  16777217,  kMax,
-                                  kMin,  0,         total / 3};
+    std::vector<int32_t> times = {
+        -4501,          -1,       0,        1,         total / 2, total - 1, total, total + 1,
+        7 * total + 13, 16777216, 16777217, -16777217, kMax,      kMin,      0,     total / 3};
     return times;
 }
 
@@ -238,9 +245,9 @@ TEST(PathPositions, SegmentsToTheBit) {
     };
     for (const TSegmentDef& s : cases) {
         for (bool loop : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << "segment (" << s.x1 << ", " << s.y1 << ") to ("
-                                              << s.x2 << ", " << s.y2 << ") in " << s.total
-                                              << (loop ? ", looping" : ""));
+            SCOPED_TRACE(::testing::Message()
+                         << "segment (" << s.x1 << ", " << s.y1 << ") to (" << s.x2 << ", " << s.y2
+                         << ") in " << s.total << (loop ? ", looping" : ""));
             ExpectExact(SegmentXml(s, loop), TimesAround(std::max(int32_t(s.total), 3)),
                         [&](int32_t t) { return SegmentAt(s, HeldTime(t), loop); });
         }
@@ -329,6 +336,35 @@ TEST(PathPositions, CompositesToTheBit) {
                         [&](int32_t t) { return CompositeAt(c.path, t, loop); });
         }
     }
+}
+
+// Output cells that are missing or shared: a missing "Y" reads 0 whatever is
+// computed, and a segment whose "X" and "Y" are linked to one cell of its
+// composite holds y in both, which the composite then takes as its point.
+TEST(PathPositions, MissingOrSharedOutputCells) {
+    const TSegmentDef s{10, 20, 630.5f, 460.25f, 3000};
+    const std::vector<int32_t> times = TimesAround(3000);
+    const std::string noY = std::string(R"(<function type="path_segment"><paramspace><paramdefs>
+        <paramdef name="X" col="0" row="0" static="yes"/>
+        <paramdef name="T" col="1" row="0" static="yes"/>)") +
+                            Ends(s.x1, s.y1, s.x2, s.y2, s.total) +
+                            "</paramdefs></paramspace></function>";
+    ExpectExact(noY, times, [&](int32_t t) { return TPos{SegmentAt(s, HeldTime(t), false).x, 0}; });
+
+    const std::string shared = std::string(R"(<function type="path_segment"><paramspace><paramdefs>
+        <paramdef name="X" col="0" row="0" outname="S"/>
+        <paramdef name="Y" col="0" row="1" outname="S"/>
+        <paramdef name="T" col="1" row="0" static="yes"/>)") +
+                               Ends(s.x1, s.y1, s.x2, s.y2, s.total) +
+                               "</paramdefs></paramspace></function>";
+    ExpectExact(
+        PathXml("path_composite", false, Ends(0, 0, -1, -2, 0) + Cell("S", 5, 0, 0), shared), times,
+        [&](int32_t t) {
+            const int64_t time = HeldTime(t);
+            if (time >= 3000) return TPos{-1, -2};
+            const float y = SegmentAt(s, HeldTime(int32_t(time)), false).y;
+            return TPos{y, y};
+        });
 }
 
 }  // namespace
