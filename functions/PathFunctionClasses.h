@@ -79,6 +79,7 @@ public:
         const TPathCells& cells = Cells();
         Place(cells, SetTime(cells, t));
     }
+    // CalculateAt, with the point taken as it was written, not read back.
     TPathPoint PositionAt(int32_t t) final {
         const TPathCells& cells = Cells();
         const TCellPoint point = Place(cells, SetTime(cells, t));
