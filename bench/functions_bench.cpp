@@ -3,7 +3,7 @@
 // - 500 particles, each doing SetInput x4, Prepare, Calculate and GetOutput x4
 //   on a four-part update function (eval, sum, multiply, interval);
 // - 1,000 objects on a segment, an arc, a Bezier curve and a four-segment
-//   composite (CalculateAt, GetX, GetY; time advancing, loops wrapping);
+//   composite (PositionAt; time advancing, loops wrapping);
 // - Prepare of a 640-px Bezier curve (its length by halving).
 //
 // Run interleaved for side-by-side medians:
@@ -151,8 +151,8 @@ void RunObjects(benchmark::State& state, Step step) {
 void RunPath(benchmark::State& state, const Ref<IPathFunction>& path) {
     IPathFunction& p = *path;
     RunObjects(state, [&p](int32_t t) {
-        p.CalculateAt(t);
-        return p.GetX() + p.GetY();
+        const TPathPoint point = p.PositionAt(t);
+        return point.x + point.y;
     });
 }
 

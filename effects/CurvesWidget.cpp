@@ -233,9 +233,7 @@ void TCurveWidget::RedrawCurve() {
     ISurface* target = curveSurface_.get();
     const int32_t last = std::min(drawnCount_, pointCount_);
     for (int32_t i = 0; i <= last; ++i) {
-        function_->CalculateAt(i);
-        const double x = function_->GetX();
-        const double y = function_->GetY();
+        const auto [x, y] = function_->PositionAt(i);
         if (smooth_) {
             antialiaser_->AddPointF(float(x - bounds.left), float(y - bounds.top), target);
         } else {

@@ -91,6 +91,8 @@ const TAbstractPathFunction::TPathCells& TAbstractPathFunction::TakeCells() {
     cells_.writeT = write(1, 0);
     cells_.writeX = write(0, 0);
     cells_.writeY = write(0, 1);
+    cells_.ownPosition =
+        cells_.x == cells_.writeX && cells_.y == cells_.writeY && cells_.x != cells_.y;
     cellsGeneration_ = Space().Generation();
     return cells_;
 }
@@ -102,10 +104,10 @@ void TAbstractPathFunction::CalculateStatics() {
 // ---------------------------------------------------------------------------
 // Segments
 
-void TSegmentPathFunction::Place(const TPathCells& c, int64_t time) {
+TAbstractPathFunction::TCellPoint TSegmentPathFunction::Place(const TPathCells& c, int64_t time) {
     const double f = Fraction(c, time);
     const double x1 = *c.column2[0], y1 = *c.column2[1], x2 = *c.column2[2], y2 = *c.column2[3];
-    SetPosition(c, x1 + (x2 - x1) * f, y1 + (y2 - y1) * f);
+    return SetPosition(c, x1 + (x2 - x1) * f, y1 + (y2 - y1) * f);
 }
 
 double TSegmentPathFunction::CalculateLength() {
@@ -122,12 +124,13 @@ void TSegmentPathFunction::GetBounds(TRect& rect) {
     rect.bottom = SaturatingRound<int32_t>(std::max(y1, y2));
 }
 
-void TAccelerateSegmentPathFunction::Place(const TPathCells& c, int64_t time) {
+TAbstractPathFunction::TCellPoint TAccelerateSegmentPathFunction::Place(const TPathCells& c,
+                                                                        int64_t time) {
     const double t = double(PathTime(time, TotalTime(c)));
     const double s = *c.column2[6] * t + *c.column2[7] * t * t / 2;
     const double length = *c.column2[5];
     const double x1 = *c.column2[0], y1 = *c.column2[1], x2 = *c.column2[2], y2 = *c.column2[3];
-    SetPosition(c, x1 + (x2 - x1) * s / length, y1 + (y2 - y1) * s / length);
+    return SetPosition(c, x1 + (x2 - x1) * s / length, y1 + (y2 - y1) * s / length);
 }
 
 // ---------------------------------------------------------------------------
@@ -150,13 +153,13 @@ void TArcPathFunction::Prepare() {
     SetCell(2, 5, CalculateLength());
 }
 
-void TArcPathFunction::Place(const TPathCells& c, int64_t time) {
+TAbstractPathFunction::TCellPoint TArcPathFunction::Place(const TPathCells& c, int64_t time) {
     const double f = Fraction(c, time);
     const double startRadius = *c.column3[0], endRadius = *c.column3[1];
     const double begin = *c.column3[2], end = *c.column3[3];
     const double r = startRadius + (endRadius - startRadius) * f;
     const double angle = begin + (end - begin) * f;
-    SetPosition(c, *c.column2[6] + r * std::cos(angle), *c.column2[7] + r * std::sin(angle));
+    return SetPosition(c, *c.column2[6] + r * std::cos(angle), *c.column2[7] + r * std::sin(angle));
 }
 
 double TArcPathFunction::CalculateLength() {
@@ -249,13 +252,13 @@ void TArcPathFunction::GetBounds(TRect& rect) {
 // ---------------------------------------------------------------------------
 // TBezierPathFunction
 
-void TBezierPathFunction::Place(const TPathCells& c, int64_t time) {
+TAbstractPathFunction::TCellPoint TBezierPathFunction::Place(const TPathCells& c, int64_t time) {
     const double f = Fraction(c, time);
     const double g = 1 - f;
     const double w0 = g * g * g, w1 = 3 * g * g * f, w2 = 3 * g * f * f, w3 = f * f * f;
     const TFloatType* const* p = c.column2;
-    SetPosition(c, *p[0] * w0 + *p[6] * w1 + *p[8] * w2 + *p[2] * w3,
-                *p[1] * w0 + *p[7] * w1 + *p[9] * w2 + *p[3] * w3);
+    return SetPosition(c, *p[0] * w0 + *p[6] * w1 + *p[8] * w2 + *p[2] * w3,
+                       *p[1] * w0 + *p[7] * w1 + *p[9] * w2 + *p[3] * w3);
 }
 
 namespace {
@@ -388,19 +391,20 @@ void TCompositePathFunction::GetBounds(TRect& rect) {
     }
 }
 
-void TCompositePathFunction::FinalPoint() {
+TAbstractPathFunction::TCellPoint TCompositePathFunction::FinalPoint() {
     if (CellPtr(2, 2) && CellPtr(2, 3)) {
-        SetPosition(Cell(2, 2), Cell(2, 3));
-    } else if (!segments_.empty()) {
+        return SetPosition(Cell(2, 2), Cell(2, 3));
+    }
+    if (!segments_.empty()) {
         // No end point of its own: the last sub-path's.
         const Ref<IParamSpace> space = segments_.back().path->GetParamSpace();
-        SetPosition(space ? space->GetValueAt(2, 2) : 0.0, space ? space->GetValueAt(2, 3) : 0.0);
-    } else {
-        SetPosition(0, 0);
+        return SetPosition(space ? space->GetValueAt(2, 2) : 0.0,
+                           space ? space->GetValueAt(2, 3) : 0.0);
     }
+    return SetPosition(0, 0);
 }
 
-void TCompositePathFunction::Place(const TPathCells& c, int64_t time) {
+TAbstractPathFunction::TCellPoint TCompositePathFunction::Place(const TPathCells& c, int64_t time) {
     const int64_t t = PathTime(time, TotalTime(c));
     // Most calls stay within the current segment: it is played without a walk.
     const size_t index = size_t(current_);
@@ -408,31 +412,23 @@ void TCompositePathFunction::Place(const TPathCells& c, int64_t time) {
         if (TAbstractPathFunction* own = segments_[index].own) [[likely]] {
             const TPathCells& cells = CellsOf(*own);
             const int64_t local = t - startTime_;
-            if (local < TotalTime(cells)) {
-                Play(c, *own, cells, int32_t(local));
-                return;
-            }
+            if (local < TotalTime(cells)) return Play(c, *own, cells, int32_t(local));
         }
     }
-    Seek(c, t);
+    return Seek(c, t);
 }
 
-void TCompositePathFunction::Play(const TPathCells& c, TAbstractPathFunction& path,
-                                  const TPathCells& cells, int32_t t) {
-    // CalculateAt, GetX and GetY in one call.
-    PlaceOf(path, cells, SetTime(cells, t));
-    // Floats already: no narrowing.
-    const TFloatType x = *cells.x, y = *cells.y;
-    *c.writeX = x;
-    *c.writeY = y;
+TAbstractPathFunction::TCellPoint TCompositePathFunction::Play(const TPathCells& c,
+                                                               TAbstractPathFunction& path,
+                                                               const TPathCells& cells, int32_t t) {
+    // PositionAt in one call; the position is floats already: no narrowing.
+    const TCellPoint point = PlaceOf(path, cells, SetTime(cells, t));
+    return SetCells(c, point.x, point.y);
 }
 
-void TCompositePathFunction::Seek(const TPathCells& c, int64_t t) {
+TAbstractPathFunction::TCellPoint TCompositePathFunction::Seek(const TPathCells& c, int64_t t) {
     const int32_t count = int32_t(segments_.size());
-    if (count == 0) {
-        FinalPoint();
-        return;
-    }
+    if (count == 0) return FinalPoint();
     if (current_ < 0 || current_ >= count || t < startTime_) {
         current_ = 0;
         startTime_ = 0;
@@ -445,17 +441,11 @@ void TCompositePathFunction::Seek(const TPathCells& c, int64_t t) {
     }
     const TSegment& segment = segments_[size_t(current_)];
     const int64_t local = t - startTime_;
-    if (local >= total) {
-        FinalPoint();
-        return;
-    }
+    if (local >= total) return FinalPoint();
     const int32_t at = int32_t(std::max<int64_t>(local, std::numeric_limits<int32_t>::min()));
-    if (segment.own) {
-        Play(c, *segment.own, CellsOf(*segment.own), at);
-    } else {
-        segment.path->CalculateAt(at);
-        SetPosition(segment.path->GetX(), segment.path->GetY());
-    }
+    if (segment.own) return Play(c, *segment.own, CellsOf(*segment.own), at);
+    const TPathPoint point = segment.path->PositionAt(at);
+    return SetPosition(point.x, point.y);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,10 +17,11 @@
 //
 // A client binds a path (usually with no owner), prepares it (lengths, the
 // arc's radii and angles, the composite's total time exist only afterwards,
-// and again after the end points change), then per frame calls CalculateAt
-// and reads GetX and GetY. A looping path ("loop" = "yes") wraps the time
-// around its total time; without looping, times past the end continue the
-// motion beyond the end point.
+// and again after the end points change), then per frame calls PositionAt
+// (or CalculateAt and reads GetX and GetY: the same point in three calls).
+// A looping path ("loop" = "yes") wraps the time around its total time;
+// without looping, times past the end continue the motion beyond the end
+// point.
 //
 // Failures: nothing raises. Looping with a total time below 1 acts as no
 // loop. A zero total time or length gives infinite or NaN positions; clients
@@ -36,6 +37,12 @@
 #include "core/base/SafeConvert.h"
 #include "functions/FunctionClasses.h"
 
+// A position in pixels, as the "X" and "Y" cells hold it.
+struct TPathPoint {
+    double x = 0;
+    double y = 0;
+};
+
 class IPathFunction : public virtual IFunction {
 public:
     // Cell (2, 4) cut toward zero.
@@ -48,6 +55,8 @@ public:
     virtual double GetY() = 0;
     // Input "T" := t, then Calculate.
     virtual void CalculateAt(int32_t t) = 0;
+    // CalculateAt(t), then GetX and GetY, in one call.
+    virtual TPathPoint PositionAt(int32_t t) = 0;
 };
 
 // The base of every path; stores "loop" (written only when on).
@@ -69,6 +78,12 @@ public:
     void CalculateAt(int32_t t) final {
         const TPathCells& cells = Cells();
         Place(cells, SetTime(cells, t));
+    }
+    // CalculateAt, with the point taken as it was written, not read back.
+    TPathPoint PositionAt(int32_t t) final {
+        const TPathCells& cells = Cells();
+        const TCellPoint point = Place(cells, SetTime(cells, t));
+        return {point.x, point.y};
     }
 
     // Length := CalculateLength.
@@ -96,6 +111,13 @@ protected:
         TFloatType* writeT;
         TFloatType* writeX;
         TFloatType* writeY;
+        // "X" and "Y" are two cells of their own: each reads what was last
+        // written to it, so a position need not be read back.
+        bool ownPosition;
+    };
+    // A position as the cells hold it.
+    struct TCellPoint {
+        TFloatType x, y;
     };
     const TPathCells& Cells() {
         if (cellsGeneration_ != Space().Generation()) [[unlikely]] {
@@ -103,18 +125,27 @@ protected:
         }
         return cells_;
     }
-    // What Calculate does once "T" holds a value that cuts to time.
-    virtual void Place(const TPathCells& cells, int64_t time) = 0;
+    // What Calculate does once "T" holds a value that cuts to time; answers
+    // the position "X" and "Y" then hold.
+    virtual TCellPoint Place(const TPathCells& cells, int64_t time) = 0;
     // The same for another path, so that a composite plays its sub-paths
     // with one call each.
     static const TPathCells& CellsOf(TAbstractPathFunction& path) { return path.Cells(); }
-    static void PlaceOf(TAbstractPathFunction& path, const TPathCells& cells, int64_t time) {
-        path.Place(cells, time);
+    static TCellPoint PlaceOf(TAbstractPathFunction& path, const TPathCells& cells, int64_t time) {
+        return path.Place(cells, time);
     }
-    void SetPosition(double x, double y) { SetPosition(Cells(), x, y); }
-    static void SetPosition(const TPathCells& cells, double x, double y) {
-        *cells.writeX = ToCell(x);
-        *cells.writeY = ToCell(y);
+    // Writes the position; answers it as "X" and "Y" then hold.
+    TCellPoint SetPosition(double x, double y) { return SetPosition(Cells(), x, y); }
+    static TCellPoint SetPosition(const TPathCells& cells, double x, double y) {
+        return SetCells(cells, ToCell(x), ToCell(y));
+    }
+    static TCellPoint SetCells(const TPathCells& cells, TFloatType x, TFloatType y) {
+        *cells.writeX = x;
+        *cells.writeY = y;
+        if (cells.ownPosition) [[likely]] {
+            return {x, y};
+        }
+        return {*cells.x, *cells.y};
     }
     // NarrowToCell with one comparison.
     static TFloatType ToCell(double value) {
@@ -131,7 +162,13 @@ protected:
         if (cells.t != cells.writeT) [[unlikely]] {
             return 0;
         }
-        // Rounded to a float within +-2^31, which cuts exactly.
+        // A float holds every whole number up to 2^24 exactly: the time then
+        // skips the round trip through the float. Beyond it, the time is
+        // rounded to a float within +-2^31, which cuts exactly.
+        constexpr int32_t kExact = 1 << 24;
+        if (t >= -kExact && t <= kExact) [[likely]] {
+            return t;
+        }
         return int64_t(time);
     }
     // A time read from "T" cut toward zero (SaturatingTrunc, with a short way
@@ -187,14 +224,14 @@ public:
     void GetBounds(TRect& rect) override;
 
 protected:
-    void Place(const TPathCells& cells, int64_t time) override;
+    TCellPoint Place(const TPathCells& cells, int64_t time) override;
 };
 
 // "path_segment_accelerate": s = speed * t + accel * t^2 / 2 along the
 // segment, not clamped to it; the total time only drives looping.
 class TAccelerateSegmentPathFunction : public TSegmentPathFunction {
 protected:
-    void Place(const TPathCells& cells, int64_t time) override;
+    TCellPoint Place(const TPathCells& cells, int64_t time) override;
 };
 
 // Arc bounds: past this many turns (angles set by hand) the box is the
@@ -218,7 +255,7 @@ public:
     void GetBounds(TRect& rect) override;
 
 protected:
-    void Place(const TPathCells& cells, int64_t time) override;
+    TCellPoint Place(const TPathCells& cells, int64_t time) override;
 };
 
 // "path_bezier": the cubic curve from (X1, Y1) through the two control
@@ -234,7 +271,7 @@ public:
     void GetBounds(TRect& rect) override;
 
 protected:
-    void Place(const TPathCells& cells, int64_t time) override;
+    TCellPoint Place(const TPathCells& cells, int64_t time) override;
 };
 
 inline constexpr int32_t kMaxBezierDepth = 16;
@@ -277,15 +314,16 @@ public:
     void GetBounds(TRect& rect) override;
 
 protected:
-    void Place(const TPathCells& cells, int64_t time) override;
+    TCellPoint Place(const TPathCells& cells, int64_t time) override;
 
 private:
     // Plays the sub-path path (with those cells) at t and takes its position.
-    void Play(const TPathCells& c, TAbstractPathFunction& path, const TPathCells& cells, int32_t t);
+    TCellPoint Play(const TPathCells& c, TAbstractPathFunction& path, const TPathCells& cells,
+                    int32_t t);
     // Finds the segment of path time t from the current one (or from the
     // first), then plays it or stands at the end point.
-    void Seek(const TPathCells& c, int64_t t);
-    void FinalPoint();
+    TCellPoint Seek(const TPathCells& c, int64_t t);
+    TCellPoint FinalPoint();
 
     struct TSegment {
         Ref<IPathFunction> path;
@@ -302,7 +340,10 @@ private:
 // linked cells.
 class TArbitraryPathFunction : public TComplexPathFunction {
 protected:
-    void Place(const TPathCells&, int64_t) override { Subs().Calculate(); }
+    TCellPoint Place(const TPathCells& cells, int64_t) override {
+        Subs().Calculate();
+        return {*cells.x, *cells.y};
+    }
 };
 
 // A segment path with every cell of the standard layout, all static.

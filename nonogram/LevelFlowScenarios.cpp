@@ -545,8 +545,7 @@ void TScenarioNonogramError::ProcessMove(TState& state, int32_t elapsedMs) {
     (void)elapsedMs;
     const Ref<IWidget> marker = marker_.Lock();
     if (!marker || !path_ || duration_ <= 0) return;
-    path_->CalculateAt(GetTimeInState());
-    const double x = path_->GetX(), y = path_->GetY();
+    const auto [x, y] = path_->PositionAt(GetTimeInState());
     // A path that gives no finite point leaves the marker where it was.
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     marker->SetLeft(x);
