@@ -39,6 +39,9 @@ struct TSdlPlatform::TGl {
     using EndFn = void(APIENTRY*)();
     using TexCoord2fFn = void(APIENTRY*)(GLfloat, GLfloat);
     using Vertex2dFn = void(APIENTRY*)(GLdouble, GLdouble);
+    using PixelZoomFn = void(APIENTRY*)(GLfloat, GLfloat);
+    using RasterPos2dFn = void(APIENTRY*)(GLdouble, GLdouble);
+    using DrawPixelsFn = void(APIENTRY*)(GLsizei, GLsizei, GLenum, GLenum, const void*);
 
     EnableFn Enable = nullptr;
     EnableFn Disable = nullptr;
@@ -58,11 +61,18 @@ struct TSdlPlatform::TGl {
     EndFn End = nullptr;
     TexCoord2fFn TexCoord2f = nullptr;
     Vertex2dFn Vertex2d = nullptr;
+    PixelZoomFn PixelZoom = nullptr;
+    RasterPos2dFn RasterPos2d = nullptr;
+    DrawPixelsFn DrawPixels = nullptr;
 
     // The frame's texture (0: none yet) and the size it was made for.
     GLuint texture = 0;
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
+    // The driver refused a texture of this size (an old one without
+    // textures of any size): frames of it go through glDrawPixels.
+    int32_t refusedWidth = 0;
+    int32_t refusedHeight = 0;
 
     // Answers the name of the first entry point missing, or null when all are there.
     const char* Load() {
@@ -84,6 +94,9 @@ struct TSdlPlatform::TGl {
         if (!Find(End, "glEnd")) return "glEnd";
         if (!Find(TexCoord2f, "glTexCoord2f")) return "glTexCoord2f";
         if (!Find(Vertex2d, "glVertex2d")) return "glVertex2d";
+        if (!Find(PixelZoom, "glPixelZoom")) return "glPixelZoom";
+        if (!Find(RasterPos2d, "glRasterPos2d")) return "glRasterPos2d";
+        if (!Find(DrawPixels, "glDrawPixels")) return "glDrawPixels";
         return nullptr;
     }
 
@@ -112,6 +125,7 @@ struct TSdlPlatform::TGl {
                           GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
             return true;
         }
+        if (width == refusedWidth && height == refusedHeight) return false;
         while (GetError() != GL_NO_ERROR) {
         }
         if (texture == 0) GenTextures(1, &texture);
@@ -126,6 +140,8 @@ struct TSdlPlatform::TGl {
                    GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
         if (GetError() != GL_NO_ERROR) {
             textureWidth = textureHeight = 0;
+            refusedWidth = width;
+            refusedHeight = height;
             return false;
         }
         textureWidth = width;
@@ -148,11 +164,24 @@ struct TSdlPlatform::TGl {
         End();
     }
 
+    // The pixels drawn as they are, scaled by scale, their top-left corner
+    // at left, top: for a size the driver has no texture for.
+    void DrawPixelsAt(const uint32_t* pixels, int32_t width, int32_t height, double scale,
+                      double left, double top) const {
+        // Texturing would colour the drawn pixels too.
+        Disable(GL_TEXTURE_2D);
+        PixelZoom(float(scale), float(-scale));
+        RasterPos2d(left, top);
+        DrawPixels(width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+        Enable(GL_TEXTURE_2D);
+    }
+
     // Before the context goes: the texture goes with it, and a new context
     // starts without one.
     void Forget() {
         texture = 0;
         textureWidth = textureHeight = 0;
+        refusedWidth = refusedHeight = 0;
     }
 
 private:
@@ -354,13 +383,16 @@ void TSdlPlatform::PresentPixels(const uint32_t* pixels, int32_t width, int32_t 
     // shows the picture scaled to fit, centred between black bars.
     const TPictureFit fit = FitPicture(width, height, drawableWidth, drawableHeight);
     if (fit.width != drawableWidth || fit.height != drawableHeight) gl_->Clear(GL_COLOR_BUFFER_BIT);
-    if (!gl_->Upload(pixels, width, height)) return;
     // The picture's corners in the viewport's -1..1 units.
     const double left = -1.0 + 2.0 * fit.left / drawableWidth;
     const double right = -1.0 + 2.0 * (fit.left + fit.width) / drawableWidth;
     const double top = 1.0 - 2.0 * fit.top / drawableHeight;
     const double bottom = 1.0 - 2.0 * (fit.top + fit.height) / drawableHeight;
-    gl_->DrawQuad(left, top, right, bottom);
+    if (gl_->Upload(pixels, width, height)) {
+        gl_->DrawQuad(left, top, right, bottom);
+    } else {
+        gl_->DrawPixelsAt(pixels, width, height, fit.scale, left, top);
+    }
 }
 
 void TSdlPlatform::SwapBuffers() {
