@@ -27,6 +27,7 @@
 #include "game/LogFile.h"
 #include "minigames/MinigameUnits.h"
 #include "nonogram/NonogramUnits.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/Platform.h"
 #include "widgets/WidgetUnits.h"
 #include "world/WorldUnits.h"
@@ -208,6 +209,7 @@ int ShowNoGameWindow(const std::string& dataFolder) {
 
 int main(int argc, char** argv) {
     StartupTraceBegin();
+    UseMappedLargeBlocks();
     std::string dataFolder = QM_DEFAULT_DATA_DIR;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -14,6 +14,7 @@ minimal program the same time after its first frame, the resident memory of each
 their ratios are printed at the end.
 
     bench/startup_memory.py --build build/release [--runs 9] [--settle 2.0]
+        [--baseline OTHER/bin/quillmarch --baseline-data OTHER/gamedata]
 
 Needs an X display: DISPLAY, or an Xvfb of its own when there is none.
 Each game run gets an empty player-data folder (XDG_DATA_HOME), so every run
@@ -99,6 +100,8 @@ def main():
     parser.add_argument("--data", help="the game's data (default: BUILD/gamedata)")
     parser.add_argument("--baseline", help="another build of the game, run in the same rounds "
                         "(to compare a change with the code before it)")
+    parser.add_argument("--baseline-data", help="the baseline's data (default: the game's; a change "
+                        "to the data is compared with the baseline's own)")
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--settle", type=float, default=2.0,
                         help="seconds at the main menu before the memory is read")
@@ -135,8 +138,9 @@ def main():
                     home = tempfile.mkdtemp(prefix="qm-startup-")
                     try:
                         game_env = dict(env, QM_STARTUP_TRACE="1", XDG_DATA_HOME=home)
+                        which_data = (args.baseline_data or data) if which == "baseline" else data
                         first, memory = run_once(
-                            [programs[which], "--data", data], game_env, "stderr",
+                            [programs[which], "--data", which_data], game_env, "stderr",
                             [b"the first frame is presented", b"the main screen is presented"],
                             args.settle, args.timeout)
                     finally:

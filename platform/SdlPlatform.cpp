@@ -13,47 +13,175 @@
 
 // The few OpenGL 1.x entry points presenting needs, looked up by name once a
 // context exists, so the program does not link the GL library itself.
+//
+// A frame goes into one texture kept for the window's life (glTexSubImage2D)
+// and is drawn as one textured quad. glDrawPixels would do the same with a
+// texture of its own for every call, and Mesa keeps copies of the last few
+// frames drawn that way (the pixels, to compare the next call with, and their
+// textures): some 25 MB at 1024 x 768, against the one texture here.
 struct TSdlPlatform::TGl {
-    using DisableFn = void(APIENTRY*)(GLenum);
-    using PixelZoomFn = void(APIENTRY*)(GLfloat, GLfloat);
-    using RasterPos2dFn = void(APIENTRY*)(GLdouble, GLdouble);
-    using DrawPixelsFn = void(APIENTRY*)(GLsizei, GLsizei, GLenum, GLenum, const void*);
+    using EnableFn = void(APIENTRY*)(GLenum);
     using ViewportFn = void(APIENTRY*)(GLint, GLint, GLsizei, GLsizei);
     using ClearColorFn = void(APIENTRY*)(GLfloat, GLfloat, GLfloat, GLfloat);
     using ClearFn = void(APIENTRY*)(GLbitfield);
+    using GetErrorFn = GLenum(APIENTRY*)();
+    using GenTexturesFn = void(APIENTRY*)(GLsizei, GLuint*);
+    using DeleteTexturesFn = void(APIENTRY*)(GLsizei, const GLuint*);
+    using BindTextureFn = void(APIENTRY*)(GLenum, GLuint);
+    using TexParameteriFn = void(APIENTRY*)(GLenum, GLenum, GLint);
+    using TexEnviFn = void(APIENTRY*)(GLenum, GLenum, GLint);
+    using PixelStoreiFn = void(APIENTRY*)(GLenum, GLint);
+    using TexImage2DFn = void(APIENTRY*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum,
+                                         GLenum, const void*);
+    using TexSubImage2DFn = void(APIENTRY*)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum,
+                                            GLenum, const void*);
+    using BeginFn = void(APIENTRY*)(GLenum);
+    using EndFn = void(APIENTRY*)();
+    using TexCoord2fFn = void(APIENTRY*)(GLfloat, GLfloat);
+    using Vertex2dFn = void(APIENTRY*)(GLdouble, GLdouble);
+    using PixelZoomFn = void(APIENTRY*)(GLfloat, GLfloat);
+    using RasterPos2dFn = void(APIENTRY*)(GLdouble, GLdouble);
+    using DrawPixelsFn = void(APIENTRY*)(GLsizei, GLsizei, GLenum, GLenum, const void*);
 
-    DisableFn Disable = nullptr;
-    PixelZoomFn PixelZoom = nullptr;
-    RasterPos2dFn RasterPos2d = nullptr;
-    DrawPixelsFn DrawPixels = nullptr;
+    EnableFn Enable = nullptr;
+    EnableFn Disable = nullptr;
     ViewportFn Viewport = nullptr;
     ClearColorFn ClearColor = nullptr;
     ClearFn Clear = nullptr;
+    GetErrorFn GetError = nullptr;
+    GenTexturesFn GenTextures = nullptr;
+    DeleteTexturesFn DeleteTextures = nullptr;
+    BindTextureFn BindTexture = nullptr;
+    TexParameteriFn TexParameteri = nullptr;
+    TexEnviFn TexEnvi = nullptr;
+    PixelStoreiFn PixelStorei = nullptr;
+    TexImage2DFn TexImage2D = nullptr;
+    TexSubImage2DFn TexSubImage2D = nullptr;
+    BeginFn Begin = nullptr;
+    EndFn End = nullptr;
+    TexCoord2fFn TexCoord2f = nullptr;
+    Vertex2dFn Vertex2d = nullptr;
+    PixelZoomFn PixelZoom = nullptr;
+    RasterPos2dFn RasterPos2d = nullptr;
+    DrawPixelsFn DrawPixels = nullptr;
+
+    // The frame's texture (0: none yet) and the size it was made for.
+    GLuint texture = 0;
+    int32_t textureWidth = 0;
+    int32_t textureHeight = 0;
+    // The driver refused a texture of this size (an old one without
+    // textures of any size): frames of it go through glDrawPixels.
+    int32_t refusedWidth = 0;
+    int32_t refusedHeight = 0;
 
     // Answers the name of the first entry point missing, or null when all are there.
     const char* Load() {
+        if (!Find(Enable, "glEnable")) return "glEnable";
         if (!Find(Disable, "glDisable")) return "glDisable";
-        if (!Find(PixelZoom, "glPixelZoom")) return "glPixelZoom";
-        if (!Find(RasterPos2d, "glRasterPos2d")) return "glRasterPos2d";
-        if (!Find(DrawPixels, "glDrawPixels")) return "glDrawPixels";
         if (!Find(Viewport, "glViewport")) return "glViewport";
         if (!Find(ClearColor, "glClearColor")) return "glClearColor";
         if (!Find(Clear, "glClear")) return "glClear";
+        if (!Find(GetError, "glGetError")) return "glGetError";
+        if (!Find(GenTextures, "glGenTextures")) return "glGenTextures";
+        if (!Find(DeleteTextures, "glDeleteTextures")) return "glDeleteTextures";
+        if (!Find(BindTexture, "glBindTexture")) return "glBindTexture";
+        if (!Find(TexParameteri, "glTexParameteri")) return "glTexParameteri";
+        if (!Find(TexEnvi, "glTexEnvi")) return "glTexEnvi";
+        if (!Find(PixelStorei, "glPixelStorei")) return "glPixelStorei";
+        if (!Find(TexImage2D, "glTexImage2D")) return "glTexImage2D";
+        if (!Find(TexSubImage2D, "glTexSubImage2D")) return "glTexSubImage2D";
+        if (!Find(Begin, "glBegin")) return "glBegin";
+        if (!Find(End, "glEnd")) return "glEnd";
+        if (!Find(TexCoord2f, "glTexCoord2f")) return "glTexCoord2f";
+        if (!Find(Vertex2d, "glVertex2d")) return "glVertex2d";
+        if (!Find(PixelZoom, "glPixelZoom")) return "glPixelZoom";
+        if (!Find(RasterPos2d, "glRasterPos2d")) return "glRasterPos2d";
+        if (!Find(DrawPixels, "glDrawPixels")) return "glDrawPixels";
         return nullptr;
     }
 
-    // Everything that could slow the copy is switched off; rows drawn from
-    // the top-left raster position go downwards.
+    // Everything that could slow the copy or change a pixel is switched off;
+    // the texture's pixels are shown as they are.
     void SetupState() const {
         Disable(GL_DITHER);
         Disable(GL_ALPHA_TEST);
         Disable(GL_BLEND);
         Disable(GL_STENCIL_TEST);
         Disable(GL_FOG);
-        Disable(GL_TEXTURE_2D);
+        Disable(GL_LIGHTING);
         Disable(GL_DEPTH_TEST);
-        PixelZoom(1.0f, -1.0f);
+        Enable(GL_TEXTURE_2D);
+        TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        PixelStorei(GL_UNPACK_ALIGNMENT, 4);
         ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+
+    // The pixels into the frame's texture, made anew when the size changes.
+    // False when the driver refuses the texture (a size it cannot take).
+    bool Upload(const uint32_t* pixels, int32_t width, int32_t height) {
+        // BGRA with 8-8-8-8 reversed reads each native ARGB word as it is.
+        if (texture != 0 && width == textureWidth && height == textureHeight) {
+            TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA,
+                          GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+            return true;
+        }
+        if (width == refusedWidth && height == refusedHeight) return false;
+        while (GetError() != GL_NO_ERROR) {
+        }
+        if (texture == 0) GenTextures(1, &texture);
+        BindTexture(GL_TEXTURE_2D, texture);
+        // Nearest texels: one texel a pixel at the picture's own size, and
+        // the same blocky scaling glPixelZoom gave at another.
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA,
+                   GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+        if (GetError() != GL_NO_ERROR) {
+            textureWidth = textureHeight = 0;
+            refusedWidth = width;
+            refusedHeight = height;
+            return false;
+        }
+        textureWidth = width;
+        textureHeight = height;
+        return true;
+    }
+
+    // The texture over the rectangle left, top, right, bottom in the
+    // viewport's -1..1 units; its first row at the top.
+    void DrawQuad(double left, double top, double right, double bottom) const {
+        Begin(GL_QUADS);
+        TexCoord2f(0.0f, 0.0f);
+        Vertex2d(left, top);
+        TexCoord2f(1.0f, 0.0f);
+        Vertex2d(right, top);
+        TexCoord2f(1.0f, 1.0f);
+        Vertex2d(right, bottom);
+        TexCoord2f(0.0f, 1.0f);
+        Vertex2d(left, bottom);
+        End();
+    }
+
+    // The pixels drawn as they are, scaled by scale, their top-left corner
+    // at left, top: for a size the driver has no texture for.
+    void DrawPixelsAt(const uint32_t* pixels, int32_t width, int32_t height, double scale,
+                      double left, double top) const {
+        // Texturing would colour the drawn pixels too.
+        Disable(GL_TEXTURE_2D);
+        PixelZoom(float(scale), float(-scale));
+        RasterPos2d(left, top);
+        DrawPixels(width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+        Enable(GL_TEXTURE_2D);
+    }
+
+    // Before the context goes: the texture goes with it, and a new context
+    // starts without one.
+    void Forget() {
+        texture = 0;
+        textureWidth = textureHeight = 0;
+        refusedWidth = refusedHeight = 0;
     }
 
 private:
@@ -207,8 +335,11 @@ bool TSdlPlatform::CreateDisplay(const TDisplayMode& mode) {
 void TSdlPlatform::DestroyDisplay() {
     glReady_ = false;
     viewportWidth_ = viewportHeight_ = -1;
-    presentedScale_ = 0;
     if (context_) {
+        if (gl_->texture != 0 && SDL_GL_MakeCurrent(window_, context_) == 0) {
+            gl_->DeleteTextures(1, &gl_->texture);
+        }
+        gl_->Forget();
         SDL_GL_DeleteContext(context_);
         context_ = nullptr;
     }
@@ -251,16 +382,17 @@ void TSdlPlatform::PresentPixels(const uint32_t* pixels, int32_t width, int32_t 
     // A display of another size (a full screen that kept its own mode)
     // shows the picture scaled to fit, centred between black bars.
     const TPictureFit fit = FitPicture(width, height, drawableWidth, drawableHeight);
-    if (fit.scale != presentedScale_) {
-        gl_->PixelZoom(float(fit.scale), float(-fit.scale));
-        presentedScale_ = fit.scale;
-    }
     if (fit.width != drawableWidth || fit.height != drawableHeight) gl_->Clear(GL_COLOR_BUFFER_BIT);
-    // The raster position in the viewport's -1..1 units: the picture's
-    // top-left corner.
-    gl_->RasterPos2d(-1.0 + 2.0 * fit.left / drawableWidth, 1.0 - 2.0 * fit.top / drawableHeight);
-    // BGRA with 8-8-8-8 reversed reads each native ARGB word as it is.
-    gl_->DrawPixels(width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    // The picture's corners in the viewport's -1..1 units.
+    const double left = -1.0 + 2.0 * fit.left / drawableWidth;
+    const double right = -1.0 + 2.0 * (fit.left + fit.width) / drawableWidth;
+    const double top = 1.0 - 2.0 * fit.top / drawableHeight;
+    const double bottom = 1.0 - 2.0 * (fit.top + fit.height) / drawableHeight;
+    if (gl_->Upload(pixels, width, height)) {
+        gl_->DrawQuad(left, top, right, bottom);
+    } else {
+        gl_->DrawPixelsAt(pixels, width, height, fit.scale, left, top);
+    }
 }
 
 void TSdlPlatform::SwapBuffers() {

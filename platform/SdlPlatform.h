@@ -1,7 +1,8 @@
 // The real platform: an SDL2 window (or the full screen) with an OpenGL
 // context whose entry points are looked up at run time, presenting the
-// back surface with one glDrawPixels per frame. While it lives, SIGTERM,
-// SIGHUP and SIGINT arrive as quit events (TPlatformEventKind::QuitRequest).
+// back surface through one texture, drawn as one quad per frame. While it
+// lives, SIGTERM, SIGHUP and SIGINT arrive as quit events
+// (TPlatformEventKind::QuitRequest).
 #pragma once
 
 #include <SDL2/SDL_video.h>
@@ -82,7 +83,6 @@ private:
     // another size shows scaled to fit and centred.
     int32_t pictureWidth_ = 0;
     int32_t pictureHeight_ = 0;
-    double presentedScale_ = 0;
     std::string title_;  // the title for windows made later; empty until set
     bool cursorVisible_ = true;
     std::string lastError_;

@@ -89,12 +89,16 @@ TEST_F(SdlPlatform, APresentedSurfaceReadsBackFromTheWindowUnchanged) {
                 continue;
             }
             // The source pixel whose scaled area holds this pixel's centre
-            // (either neighbour where the centre lies on their border).
+            // (either neighbour where the centre lies on their border, on
+            // each axis by itself: a centre on a corner may go either way
+            // across and either way down).
             bool found = false;
-            for (const double d : {-0.01, 0.0, 0.01}) {
-                const int i = std::min(kW - 1, std::max(0, int(std::floor(sx + d))));
-                const int j = std::min(kH - 1, std::max(0, int(std::floor(sy + d))));
-                found |= pixel == (surface[size_t(j) * kW + i] | 0xFF000000u);
+            for (const double dx : {-0.01, 0.0, 0.01}) {
+                for (const double dy : {-0.01, 0.0, 0.01}) {
+                    const int i = std::min(kW - 1, std::max(0, int(std::floor(sx + dx))));
+                    const int j = std::min(kH - 1, std::max(0, int(std::floor(sy + dy))));
+                    found |= pixel == (surface[size_t(j) * kW + i] | 0xFF000000u);
+                }
             }
             if (!found) ++mismatches;
         }
