@@ -16,8 +16,11 @@
 // on it, or "none"); "screens" with the stack, bottom first, whenever it
 // changes; "top NAME ready" or "top NAME busy" at the end of the frame after
 // each change of the stack and whenever the top screen starts or stops
-// taking the mouse (busy while it is still arriving). Without the variable
-// each call is one test of a flag.
+// taking the mouse (busy while it is still arriving). The game adds lines
+// of its own where an input's effect waits for something, such as
+// "shop reveal scenario_show_layer started" and "... ended" (the shop's exit
+// does nothing in between). Without the variable each call is one test of a
+// flag.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "core/base/Log.h"
 #include "engine/EngineStartup.h"  // FormatThousands
+#include "engine/InputLog.h"
 #include "nonogram/GameServices.h"
 #include "nonogram/LevelDefs.h"
 #include "widgets/GroupStorage.h"
@@ -290,7 +291,7 @@ void TQuillmarchControlSceneShop::BuyItem(const Ref<IWidget>& item) {
 
     params->SetValue("name", Variant(item->GetName()));
     params->SetValue("item_name", Variant(location_ + "/" + layer_ + "/items/" + item->GetName()));
-    if (CreateScenario("scenario_show_item", params, false)) {
+    if (StartReveal("scenario_show_item", params)) {
         item->SetProperty("state", Variant(""));
     } else {
         item->SetProperty("state", Variant("unlocked"));
@@ -305,6 +306,7 @@ void TQuillmarchControlSceneShop::ScenarioFinished(const Ref<IParamCollection>& 
         return params ? TextOrEmpty(params->GetValue(name, Variant(""))) : std::string();
     };
     const std::string name = value("scenario_to_finalize");
+    if (InputLogOn()) InputLogLine("shop reveal " + name + " ended");
     if (name.find("scenario_show_item") != std::string::npos) {
         const std::string path = value("item_name");
         IWidgetOwner* owner = GetOwner();
@@ -351,7 +353,14 @@ void TQuillmarchControlSceneShop::OpenNextLayer() {
     params->SetValue("layer", Variant(next));
     params->SetValue("layer_path", Variant(location_ + "/" + next));
     if (const Ref<IWindow> window = OwnerWindow()) window->PlaySound("sound_change_shop_layer");
-    CreateScenario("scenario_show_layer", params, false);
+    StartReveal("scenario_show_layer", params);
+}
+
+bool TQuillmarchControlSceneShop::StartReveal(const std::string& factoryName,
+                                              const Ref<IParamCollection>& params) {
+    if (!CreateScenario(factoryName, params, false)) return false;
+    if (InputLogOn()) InputLogLine("shop reveal " + factoryName + " started");
+    return true;
 }
 
 void TQuillmarchControlSceneShop::ReachLastLayer() {

@@ -90,6 +90,9 @@ public:
 private:
     void Start(const Ref<IParamCollection>& params);
     void ScenarioFinished(const Ref<IParamCollection>& params);
+    // Makes a reveal scenario; the input log says it started, since the
+    // shop's exit does nothing until it ends.
+    bool StartReveal(const std::string& factoryName, const Ref<IParamCollection>& params);
     void TrackPointer();
     // The items group of a layer of the current location; null when none.
     Ref<IWidget> LayerItems(const std::string& layer);

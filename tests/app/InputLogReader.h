@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,7 @@ public:
         lines_.clear();
         partial_.clear();
         offset_ = 0;
+        revealsRunning_ = 0;
     }
 
     // Takes in the complete lines written since the last look.
@@ -37,6 +39,7 @@ public:
         for (size_t end; (end = partial_.find('\n')) != std::string::npos;) {
             lines_.push_back(partial_.substr(0, end));
             partial_.erase(0, end + 1);
+            CountReveals(lines_.back());
         }
     }
 
@@ -69,10 +72,11 @@ public:
             if (it->rfind("screens", 0) == 0) return it->size() > 8 ? it->substr(8) : std::string();
         return {};
     }
-    // Whether the stack is stack and its top has said it takes clicks since
-    // the stack last changed.
+    // Whether the stack is stack, its top has said it takes clicks since the
+    // stack last changed, and no shop reveal runs (the shop's exit does
+    // nothing until it ends).
     bool Settled(const std::string& stack) const {
-        if (Stack() != stack) return false;
+        if (Stack() != stack || revealsRunning_ > 0) return false;
         const std::string top = stack.substr(stack.rfind(' ') == std::string::npos ? 0 : stack.rfind(' ') + 1);
         for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) {
             if (it->rfind("screens", 0) == 0) return false;
@@ -82,8 +86,22 @@ public:
     }
 
 private:
+    void CountReveals(const std::string& line) {
+        const auto ends = [&line](std::string_view tail) {
+            return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (line.rfind("shop reveal ", 0) == 0) {
+            if (ends(" started")) ++revealsRunning_;
+            if (ends(" ended") && revealsRunning_ > 0) --revealsRunning_;
+        } else if (line.rfind("screens", 0) == 0 && line.find(" GS_SceneShop") == std::string::npos) {
+            // The shop has left the stack, and its reveals with it.
+            revealsRunning_ = 0;
+        }
+    }
+
     std::string path_;
     std::vector<std::string> lines_;
     std::string partial_;
     std::streamoff offset_ = 0;
+    int revealsRunning_ = 0;
 };

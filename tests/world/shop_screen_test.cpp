@@ -3,6 +3,12 @@
 // into screens and the results the shop closes with.
 #include "tests/world/ShopTestSupport.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/InputLog.h"
+
 namespace shoptest {
 namespace {
 
@@ -68,6 +74,43 @@ TEST_F(ShopScreenTest, TheExitButtonClosesWithTheLevelFlagUnlessARevealRuns) {
             EXPECT_EQ(TopName(), "GS_Below");
         }
     }
+}
+
+// A driver outside the program cannot see the scenario group: the input
+// log tells it when a reveal starts and ends, and the exit works again
+// exactly from the end on.
+TEST_F(ShopScreenTest, TheInputLogSaysWhenARevealStartsAndEndsAndTheExitWaitsForTheEnd) {
+    std::vector<std::string> lines;
+    SetInputLogSink([&lines](std::string_view line) {
+        if (line.rfind("shop reveal ", 0) == 0) lines.emplace_back(line);
+    });
+    struct TSinkOff {
+        ~TSinkOff() { SetInputLogSink({}); }
+    } sinkOff;
+    StartGame({}, {{"magic_points", "50"}});
+    ShowShop(Params({{"active_map_part", Variant("japan")}}));
+    EXPECT_TRUE(lines.empty());
+    ClickItem(100, 100);
+    ASSERT_EQ(Reveals(), 1);
+    EXPECT_EQ(lines, std::vector<std::string>{"shop reveal scenario_show_item started"});
+
+    // The exit does nothing while the log says the reveal runs.
+    game_->ClickAt("button_exit");
+    game_->Step(1);
+    EXPECT_EQ(TopName(), "GS_SceneShop");
+    for (int i = 0; i < 100 && lines.size() < 2; ++i) {
+        EXPECT_EQ(TopName(), "GS_SceneShop");
+        game_->Step(1, 50);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "shop reveal scenario_show_item ended");
+    // The end brings the item's information; once it is closed the exit
+    // leaves at once.
+    EXPECT_EQ(TopName(), "GS_ItemInfo");
+    CloseTop(nullptr);
+    game_->ClickAt("button_exit");
+    game_->Step(1);
+    EXPECT_EQ(TopName(), "GS_Below");
 }
 
 TEST_F(ShopScreenTest, TheShopHintComesOnTheFirstVisitOnly) {
