@@ -231,8 +231,13 @@ private:
     void CatchUpAge() const;
     // Ages a resting widget up to a sum of its list's elapsed time.
     void CatchUpTo(int64_t listElapsed);
-    // Whether the list may put the widget to rest now.
-    bool MayFallAsleep() { return !asleep_ && !dead_ && !updated_ && !invalidated_ && Rests(); }
+    // Whether the list may put the widget to rest now. A rectangle reported
+    // in the last pass keeps it awake for the next, which clears the flag;
+    // one hidden by that pass is not visited again, and keeps the flag.
+    bool MayFallAsleep() {
+        return !asleep_ && !dead_ && !updated_ &&
+               (!invalidated_ || (!GetVisible() && !GetWasShown())) && Rests();
+    }
 
     // The alias target of a name; false when the aliases hold none.
     bool FindAlias(const std::string& name, std::string& target) const;

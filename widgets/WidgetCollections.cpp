@@ -315,7 +315,10 @@ void TWidgetCollection::UpdateAll(int32_t elapsedMs) {
         walkStartSum_ = elapsedSum_;
         ++walkStamp_;
     }
-    elapsedSum_ += elapsedMs;
+    // Without an end-of-frame pass since the last walk, the children that
+    // walk stepped are still marked updated and are passed over; the
+    // sleeping ones would have been among them.
+    if (!stepped_) elapsedSum_ += elapsedMs;
     stepped_ = true;
     if (!anyAwake_) return;
     struct TDepth {

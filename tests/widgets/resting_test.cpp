@@ -381,6 +381,24 @@ TEST(Resting, SiblingsChangedDuringTheUpdateWalkAreSteppedOnceAndAgeExactly) {
     EXPECT_EQ(NamesOf(*tree.g->GetChildren()), (Names{"a", "b", "hidden", "busy", "added"}));
 }
 
+// The children of a hidden group are stepped once more and then stand
+// still, since no end-of-frame pass clears their updated marks; sleeping
+// ones keep the same age as the others.
+TEST(Resting, TheChildrenOfAHiddenGroupStopAgingTogether) {
+    TTree tree;
+    tree.Settle();
+    tree.Frame();
+    tree.g->SetVisible(false);
+    tree.Frame();
+    tree.Frame();
+    const int32_t frozen = tree.Age();
+    EXPECT_TRUE(tree.hidden->GetAsleep());
+    for (int i = 0; i < 3; ++i) tree.Frame();
+    EXPECT_EQ(tree.a->GetCurrentTime(), frozen);
+    EXPECT_EQ(tree.hidden->GetCurrentTime(), frozen);
+    EXPECT_EQ(tree.g->GetCurrentTime(), tree.Age());
+}
+
 // Only the plain group rests: a class built on it may have work each frame.
 TEST(Resting, GroupsBuiltOnThePlainGroupNeverRest) {
     class TBusyGroup : public TVisualGroupWidget {};
