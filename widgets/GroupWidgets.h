@@ -83,8 +83,14 @@ protected:
     // The children were stepped by what the group skipped.
     void SkippedTime(int64_t elapsedMs) override { children_->AddSkippedTime(elapsedMs); }
     // A group with the plain group's step: it rests as a plain widget does,
-    // once every child sleeps.
-    bool GroupRestsPlainly() { return children_->AllAsleep() && RestsPlainly(); }
+    // once every child sleeps. The end-of-frame pass does not look at the
+    // children of a hidden group, so they stand still after their next step
+    // (see TWidgetCollection::UpdateAll): such a group rests once that step
+    // is taken.
+    bool GroupRestsPlainly() {
+        return children_->AllAsleep() && (GetVisible() || GetWasShown() || children_->Stepped()) &&
+               RestsPlainly();
+    }
 
 private:
     Ref<TWidgetCollection> children_;

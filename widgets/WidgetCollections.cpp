@@ -248,12 +248,16 @@ int64_t TWidgetCollection::SumFor(const TAbstractWidget& child, bool& passed) {
     return passed || !stepped_ ? elapsedSum_ : walkStartSum_;
 }
 
-void TWidgetCollection::WakeChild(TAbstractWidget& child) {
+void TWidgetCollection::Rouse(TAbstractWidget& child) {
     bool passed = false;
     child.CatchUpTo(SumFor(child, passed));
     child.asleep_ = false;
     // The walk went past it this frame: it counts as stepped, as it was.
     if (passed && !child.paused_ && !child.dead_) child.updated_ = true;
+}
+
+void TWidgetCollection::WakeChild(TAbstractWidget& child) {
+    Rouse(child);
     Stir();
 }
 
@@ -390,8 +394,12 @@ void TWidgetCollection::CollectDirtyRects(bool force, bool forceNew) {
         const int32_t position = cursor.Position();
         TAbstractWidget* concrete = ConcreteAtIndex(position);
         if (concrete && concrete->asleep_) {
-            if (!force && !forceNew) continue;
-            concrete->WakeUp();
+            // Forced, it reports (and decides afresh) unless it is one the
+            // pass does not look at.
+            if ((!force && !forceNew) || (!concrete->GetVisible() && !concrete->GetWasShown())) {
+                continue;
+            }
+            Rouse(*concrete);
         }
         IWidget* child = WidgetAtIndex(position);
         if (!child) continue;

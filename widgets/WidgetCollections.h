@@ -185,9 +185,14 @@ public:
     void SetHolder(TAbstractWidget* holder) { holder_ = holder; }
     // Whether every child sleeps (none is awake, none is foreign).
     bool AllAsleep() const { return !anyAwake_; }
+    // Whether an update walk ran since the last end-of-frame pass.
+    bool Stepped() const { return stepped_; }
     // Time a resting holder skipped: the children would have been stepped by
-    // it too.
-    void AddSkippedTime(int64_t elapsedMs) { elapsedSum_ += elapsedMs; }
+    // it too, unless no end-of-frame pass looked at them since their last
+    // walk (a hidden holder), when they stand still (see UpdateAll).
+    void AddSkippedTime(int64_t elapsedMs) {
+        if (!stepped_) elapsedSum_ += elapsedMs;
+    }
 
 protected:
     void WidgetJoined(IWidget& widget) override;
@@ -203,6 +208,9 @@ private:
     // The elapsed sum a sleeping child's age is counted up to now; passed
     // tells whether this frame's update walk went past it already.
     int64_t SumFor(const TAbstractWidget& child, bool& passed);
+    // Ends a child's sleep (its age caught up); WakeChild also stirs the
+    // list and its holder.
+    void Rouse(TAbstractWidget& child);
     void WakeChild(TAbstractWidget& child);
     void CatchUpChild(TAbstractWidget& child);
 

@@ -104,7 +104,6 @@ TEST(CellRest, ARestingCellTakesEachChangeInTheNextFrame) {
         const char* shown;    // the looks shown then
         bool awakeMeanwhile;  // a frame before, the cell still has work
         bool visible;         // the cell's own visibility then
-        bool restsAfter;      // a hidden cell is not looked at again
     };
     const TCase cases[] = {
         {"delayed state",
@@ -112,15 +111,14 @@ TEST(CellRest, ARestingCellTakesEachChangeInTheNextFrame) {
              cell.SetProperty("currenttime", Variant(-20));
              cell.SetProperty("state_to_set", Variant(std::string("empty")));
          },
-         2, "empty", true, true, true},
+         2, "empty", true, true},
         {"state", [](IWidget& cell) { cell.SetProperty("state", Variant(std::string("full"))); },
-         1, "full", false, true, true},
+         1, "full", false, true},
         {"highlight",
          [](IWidget& cell) { cell.SetProperty("highlight", Variant(std::string("yes"))); }, 1,
-         "closed", false, true, true},
+         "closed", false, true},
         // The hide effect plays 50 ms, and the cell is hidden when it ends.
-        {"hide effect", [](IWidget& cell) { cell.SetVisible(false); }, 5, "closed", true, false,
-         false},
+        {"hide effect", [](IWidget& cell) { cell.SetVisible(false); }, 5, "closed", true, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +160,7 @@ TEST(CellRest, ARestingCellTakesEachChangeInTheNextFrame) {
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(cell.GetVisible(), c.visible);
         screen.Step(3, 10);
-        EXPECT_EQ(cell.GetAsleep(), c.restsAfter);
+        EXPECT_TRUE(cell.GetAsleep());
     }
 }
 

@@ -397,6 +397,20 @@ TEST(Resting, TheChildrenOfAHiddenGroupStopAgingTogether) {
     EXPECT_EQ(tree.a->GetCurrentTime(), frozen);
     EXPECT_EQ(tree.hidden->GetCurrentTime(), frozen);
     EXPECT_EQ(tree.g->GetCurrentTime(), tree.Age());
+
+    // So too when the hidden group sleeps, its children all asleep.
+    TTree quiet;
+    quiet.g->GetChildren()->Delete(Variant("a"));
+    quiet.g->GetChildren()->Delete(Variant("b"));
+    quiet.Settle();
+    quiet.g->SetVisible(false);
+    quiet.Frame();
+    quiet.Frame();
+    const int32_t stopped = quiet.Age();
+    for (int i = 0; i < 3; ++i) quiet.Frame();
+    EXPECT_TRUE(quiet.g->GetAsleep());
+    EXPECT_EQ(quiet.hidden->GetCurrentTime(), stopped);
+    EXPECT_EQ(quiet.g->GetCurrentTime(), quiet.Age());
 }
 
 // Only the plain group rests: a class built on it may have work each frame.
