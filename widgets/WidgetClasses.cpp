@@ -381,9 +381,9 @@ void TAbstractWidget::CatchUpTo(int64_t listElapsed) {
     restMark_ = listElapsed;
     // A paused or dead widget is not stepped, nor are its children.
     if (skipped == 0 || paused_ || dead_) return;
-    const int64_t age = std::clamp<int64_t>(int64_t{currentTime_} + skipped,
-                                            std::numeric_limits<int32_t>::min(),
-                                            std::numeric_limits<int32_t>::max());
+    const int64_t age =
+        std::clamp<int64_t>(int64_t{currentTime_} + skipped, std::numeric_limits<int32_t>::min(),
+                            std::numeric_limits<int32_t>::max());
     currentTime_ = static_cast<int32_t>(age);
     SkippedTime(skipped);
 }

@@ -96,7 +96,7 @@ protected:
     // The widget behind an item when it is a TAbstractWidget; null otherwise.
     TAbstractWidget* ConcreteAtIndex(int32_t index) const {
         return index >= 0 && size_t(index) < entries_.size() ? entries_[size_t(index)].concrete
-                                                              : nullptr;
+                                                             : nullptr;
     }
 
     void ItemAdded(TInterfaceCollection& collection, IInterface& item) noexcept override;

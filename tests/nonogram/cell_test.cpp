@@ -112,8 +112,8 @@ TEST(CellRest, ARestingCellTakesEachChangeInTheNextFrame) {
              cell.SetProperty("state_to_set", Variant(std::string("empty")));
          },
          2, "empty", true, true},
-        {"state", [](IWidget& cell) { cell.SetProperty("state", Variant(std::string("full"))); },
-         1, "full", false, true},
+        {"state", [](IWidget& cell) { cell.SetProperty("state", Variant(std::string("full"))); }, 1,
+         "full", false, true},
         {"highlight",
          [](IWidget& cell) { cell.SetProperty("highlight", Variant(std::string("yes"))); }, 1,
          "closed", false, true},

@@ -119,8 +119,8 @@ const TRect kG{100, 50, 130, 60};
 TEST(Resting, AnIdleTreeSleepsReportsNothingAllocatesNothingAndKeepsItsAgesExact) {
     TTree tree;
     tree.Settle();
-    for (IWidget* widget : {(IWidget*)tree.g.get(), (IWidget*)tree.a.get(),
-                            (IWidget*)tree.b.get(), (IWidget*)tree.hidden.get()}) {
+    for (IWidget* widget : {(IWidget*)tree.g.get(), (IWidget*)tree.a.get(), (IWidget*)tree.b.get(),
+                            (IWidget*)tree.hidden.get()}) {
         EXPECT_TRUE(dynamic_cast<TAbstractWidget&>(*widget).GetAsleep()) << widget->GetName();
     }
     EXPECT_FALSE(tree.root->GetAsleep());  // held outside a list: always walked
@@ -187,8 +187,11 @@ TEST(Resting, EveryWayOfGettingWorkWakesTheWidgetForTheNextFrame) {
         {"hide", [](TTree& t) { t.a->SetVisible(false); }, {kA}, {}, {}},
         {"show", [](TTree& t) { t.hidden->SetVisible(true); }, {kHidden}, {}, {}},
         {"show and run", [](TTree& t) { t.hidden->SetActive(true); }, {kHidden}, {}, {}},
-        {"property", [](TTree& t) { t.a->SetProperty("width", Variant(20)); },
-         {kA, {100, 50, 120, 60}}, {}, {}},
+        {"property",
+         [](TTree& t) { t.a->SetProperty("width", Variant(20)); },
+         {kA, {100, 50, 120, 60}},
+         {},
+         {}},
         {"z",
          [](TTree& t) { t.a->SetZ(5); },
          {kA},
@@ -213,8 +216,7 @@ TEST(Resting, EveryWayOfGettingWorkWakesTheWidgetForTheNextFrame) {
              EXPECT_EQ(c.steps, 1);
              EXPECT_EQ(c.GetCurrentTime(), 10);
          }},
-        {"child removed", [](TTree& t) { t.g->GetChildren()->Delete(Variant("b")); }, {kB}, {},
-         {}},
+        {"child removed", [](TTree& t) { t.g->GetChildren()->Delete(Variant("b")); }, {kB}, {}, {}},
         {"group moved",
          [](TTree& t) { t.g->SetLeft(200); },
          {kA, {200, 50, 210, 60}, kB, {220, 50, 230, 60}, kG, {200, 50, 230, 60}},
