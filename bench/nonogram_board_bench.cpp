@@ -44,7 +44,8 @@
 
 namespace {
 
-// A look of a cell or a digit: a plain rectangle that keeps "highlight".
+// A look of a cell or a digit: a plain rectangle that keeps "highlight". It
+// has no per-frame work, so it rests between changes.
 class TBenchLeaf : public TSingleWidget {
 public:
     static const TPropertyTable& Table() {
@@ -55,6 +56,7 @@ public:
         return table;
     }
     const TPropertyTable& GetPropertyTable() const override { return Table(); }
+    bool Rests() override { return RestsPlainly(); }
 
 private:
     bool highlight_ = false;

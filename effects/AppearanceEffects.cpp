@@ -418,6 +418,7 @@ void TAbstractEffectWdiget::ClearContent() {
 void TAbstractEffectWdiget::SetEffects(const Ref<IAppearanceEffects>& effects) {
     if (effects == effects_) return;
     const Ref<IWidget> self(this);
+    WakeUp();
     // An effect of the collection that goes would never report its end, and
     // a screen would wait for it for ever.
     if (applyingEffect_) FinishEffect();

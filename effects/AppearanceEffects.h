@@ -262,6 +262,9 @@ public:
     void Detach() override;
 
 protected:
+    // No effect runs and none has just ended: the widget steps and reports
+    // as its group does.
+    bool EffectAtRest() const { return !applyingEffect_ && !repaintAfterEffect_; }
     // Told once per StartEffect, after it: whether the effect runs.
     virtual void OnEffectStart(const std::string& name, bool started) {
         (void)name;

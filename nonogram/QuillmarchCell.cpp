@@ -1,5 +1,7 @@
 #include "nonogram/QuillmarchCell.h"
 
+#include <typeinfo>
+
 namespace {
 
 constexpr char kClosed[] = "closed";
@@ -58,8 +60,15 @@ void TQuillmarchCell::DoUpdate(int32_t elapsedMs) {
     }
 }
 
+bool TQuillmarchCell::Rests() {
+    return typeid(*this) == typeid(TQuillmarchCell) && EffectAtRest() &&
+           (stateToSet_.empty() || stateToSet_ == state_) && GroupRestsPlainly();
+}
+
 void TQuillmarchCell::SetState(const std::string& state) {
     if (state == state_) return;
+    // A state waiting to be applied may differ from the new one.
+    WakeUp();
     state_ = state;
     ApplyState();
 }

@@ -31,6 +31,9 @@ public:
     // children: the data decides the first look.
     void Attach(IWidgetOwner* owner) override;
     void DoUpdate(int32_t elapsedMs) override;
+    // At rest like a plain group, with no effect running and no state
+    // waiting to be applied.
+    bool Rests() override;
 
     const std::string& GetState() const { return state_; }
     // A different state is applied to the children.

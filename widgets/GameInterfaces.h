@@ -54,6 +54,7 @@ public:
     virtual bool GetPaused() = 0;
     virtual void SetPaused(bool value) = 0;
     // Whether Update ran in the current frame; the end of the frame clears it.
+    // A resting widget (TAbstractWidget::Rests) answers false.
     virtual bool GetUpdated() = 0;
     virtual void SetUpdated(bool value) = 0;
     // The per-frame step with the widget's time rate applied.

@@ -1,15 +1,19 @@
 #include "widgets/GroupWidgets.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "widgets/WidgetInternal.h"
 
 // ---------------------------------------------------------------------------
 // TGroupWidget
 
-TGroupWidget::TGroupWidget() : children_(CreateObject<TWidgetCollection>()) {}
+TGroupWidget::TGroupWidget() : children_(CreateObject<TWidgetCollection>()) {
+    children_->SetHolder(this);
+}
 
 TGroupWidget::~TGroupWidget() {
+    children_->SetHolder(nullptr);
     // No child may keep a back-link to a group that is going; the list may
     // outlive it when someone else holds it. Children of a detached group
     // were detached with it.
@@ -145,6 +149,10 @@ const TPropertyTable& TVisualGroupWidget::Table() {
             .Build();
     // clang-format on
     return table;
+}
+
+bool TVisualGroupWidget::Rests() {
+    return typeid(*this) == typeid(TVisualGroupWidget) && GroupRestsPlainly();
 }
 
 Variant TVisualGroupWidget::CacheSurfaceProperty(TVisualGroupWidget& group) {

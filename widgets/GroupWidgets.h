@@ -79,6 +79,19 @@ public:
     TWidgetCollection& Children() const { return *children_; }
     const Ref<IWidgetFactoryCollection>& GetFactories() const { return factories_; }
 
+protected:
+    // The children were stepped by what the group skipped.
+    void SkippedTime(int64_t elapsedMs) override { children_->AddSkippedTime(elapsedMs); }
+    // A group with the plain group's step: it rests as a plain widget does,
+    // once every child sleeps. The end-of-frame pass does not look at the
+    // children of a hidden group, so they stand still after their next step
+    // (see TWidgetCollection::UpdateAll): such a group rests once that step
+    // is taken.
+    bool GroupRestsPlainly() {
+        return children_->AllAsleep() && (GetVisible() || GetWasShown() || children_->Stepped()) &&
+               RestsPlainly();
+    }
+
 private:
     Ref<TWidgetCollection> children_;
     Ref<IWidgetFactoryCollection> factories_;
@@ -91,6 +104,9 @@ class TVisualGroupWidget : public TGroupWidget {
 public:
     static const TPropertyTable& Table();
     const TPropertyTable& GetPropertyTable() const override { return Table(); }
+
+    // Only the plain group rests: the many classes built on it add work.
+    bool Rests() override;
 
     // The children's picture is built here: whenever the group is
     // invalidated while caching is on (and it has an owner with an engine).

@@ -1,5 +1,7 @@
 #include "widgets/ImageWidgets.h"
 
+#include <typeinfo>
+
 #include "core/persist/ValueText.h"
 #include "widgets/WidgetInternal.h"
 
@@ -122,6 +124,10 @@ TRect TImageWidget::GetSourceRect() {
 Ref<ISurface> TImageWidget::GetPicture() {
     const Ref<IImageResource> image = GetImageResource();
     return image ? image->GetSurface() : nullptr;
+}
+
+bool TImageWidget::Rests() {
+    return typeid(*this) == typeid(TImageWidget) && RestsPlainly();
 }
 
 void TImageWidget::Render(ISurface& surface, int32_t x, int32_t y) {

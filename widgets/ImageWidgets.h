@@ -72,6 +72,9 @@ public:
     // copyrect draws the source rectangle with the blend mode; fillcolor
     // paints the fill colour through its alpha; other modes draw nothing.
     void Render(ISurface& surface, int32_t x, int32_t y) override;
+    // A still picture has no per-frame work; the classes built on it (the
+    // animations) do, and do not rest.
+    bool Rests() override;
     // Inside the bounds and over a pixel of the source rectangle whose alpha
     // is not 0. A point on the right or bottom edge, or over no pixel of the
     // image, misses; without a picture (no engine, no such image) the whole

@@ -1,5 +1,6 @@
 #include "widgets/WidgetClasses.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/base/AsciiText.h"
@@ -144,11 +145,12 @@ const TPropertyTable& TAbstractWidget::Table() {
 }
 
 Variant TAbstractWidget::CurrentTimeProperty(TAbstractWidget& widget) {
-    return Variant(widget.currentTime_);
+    return Variant(widget.GetCurrentTime());
 }
 
 void TAbstractWidget::SetCurrentTimeProperty(TAbstractWidget& widget, const Variant& value) {
     const int32_t time = value.ToInt();
+    widget.WakeUp();
     if (time == widget.currentTime_) return;
     widget.SetChanged(true);
     widget.currentTime_ = time;
@@ -194,6 +196,8 @@ Variant TAbstractWidget::GetProperty(const std::string& name) {
 }
 
 void TAbstractWidget::SetProperty(const std::string& name, const Variant& value) {
+    // Whatever the property is, it may give the widget work.
+    WakeUp();
     try {
         std::string_view head, rest;
         SplitWidgetPath(name, head, rest);
@@ -224,6 +228,7 @@ void TAbstractWidget::SetProperty(const std::string& name, const Variant& value)
 }
 
 void TAbstractWidget::LoadFrom(const Ref<IHierStorage>& storage) {
+    WakeUp();
     TPropertyObject::LoadFrom(storage);
     currentTime_ = startTime_;
     NoteZChanged();  // a widget loaded again while in a list may have a new z
@@ -284,12 +289,18 @@ void TAbstractWidget::SaveTo(const Ref<IHierStorage>& storage) {
 }
 
 void TAbstractWidget::ClearContent() {
+    WakeUp();
     TPropertyObject::ClearContent();
     extraParams_ = nullptr;
     sounds_ = nullptr;
     if (function_ && functionBound_) function_->ReleaseOwner();
     functionBound_ = false;
     function_ = nullptr;
+}
+
+void TAbstractWidget::AssignTo(TNamedObject& dest) {
+    if (auto* widget = dynamic_cast<TAbstractWidget*>(&dest)) widget->WakeUp();
+    TPropertyObject::AssignTo(dest);
 }
 
 Ref<IWidget> TAbstractWidget::GetChild(const Variant& key) {
@@ -305,6 +316,7 @@ void TAbstractWidget::DoUpdate(int32_t elapsedMs) {
 }
 
 void TAbstractWidget::Update(int32_t elapsedMs) {
+    WakeUp();
     if (timeRate_ == 1.0) {
         DoUpdate(elapsedMs);
     } else {
@@ -313,6 +325,7 @@ void TAbstractWidget::Update(int32_t elapsedMs) {
 }
 
 void TAbstractWidget::Attach(IWidgetOwner* owner) {
+    WakeUp();
     owner_ = owner;
     ApplyRedefinedParams();
     if (function_) {
@@ -324,6 +337,7 @@ void TAbstractWidget::Attach(IWidgetOwner* owner) {
 }
 
 void TAbstractWidget::Detach() {
+    WakeUp();
     // A second Detach has nothing left to release.
     if (function_ && functionBound_) function_->ReleaseOwner();
     functionBound_ = false;
@@ -338,7 +352,44 @@ void TAbstractWidget::Invalidate() {
     SetChanged(true);
 }
 
+void TAbstractWidget::SetDead(bool value) {
+    if (value != dead_) WakeUp();
+    dead_ = value;
+}
+
+void TAbstractWidget::SetPaused(bool value) {
+    // Awake first: the frames skipped so far count by the old value.
+    if (value != paused_) WakeUp();
+    paused_ = value;
+}
+
+void TAbstractWidget::SetChanged(bool value) {
+    if (value) WakeUp();
+    changed_ = value;
+}
+
+void TAbstractWidget::WakeFromRest() {
+    static_cast<TWidgetCollection*>(list_)->WakeChild(*this);
+}
+
+void TAbstractWidget::CatchUpAge() const {
+    static_cast<TWidgetCollection*>(list_)->CatchUpChild(const_cast<TAbstractWidget&>(*this));
+}
+
+void TAbstractWidget::CatchUpTo(int64_t listElapsed) {
+    const int64_t skipped = listElapsed - restMark_;
+    restMark_ = listElapsed;
+    // A paused or dead widget is not stepped, nor are its children.
+    if (skipped == 0 || paused_ || dead_) return;
+    const int64_t age =
+        std::clamp<int64_t>(int64_t{currentTime_} + skipped, std::numeric_limits<int32_t>::min(),
+                            std::numeric_limits<int32_t>::max());
+    currentTime_ = static_cast<int32_t>(age);
+    SkippedTime(skipped);
+}
+
 void TAbstractWidget::Restart() {
+    WakeUp();
     currentTime_ = 0;
     paused_ = false;
     PrepareFunction();
@@ -449,6 +500,7 @@ void TAbstractWidget::ExecuteCommand(int32_t command, const Ref<IParamCollection
 void TAbstractWidget::CollectDirtyRects(bool force, bool forceNew) {
     (void)force;
     (void)forceNew;
+    WakeUp();
     updated_ = false;
     invalidated_ = false;
 }
@@ -459,6 +511,7 @@ void TAbstractWidget::SetActive(bool value) {
 }
 
 void TAbstractWidget::SetExtraParam(const std::string& name, const Variant& value) {
+    WakeUp();
     if (!extraParams_) {
         extraParams_ = Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
     }
@@ -554,6 +607,11 @@ const TPropertyTable& TVisualWidget::Table() {
     return table;
 }
 
+void TVisualWidget::SetVisible(bool value) {
+    if (value != visible_) WakeUp();
+    visible_ = value;
+}
+
 void TVisualWidget::SetZ(int32_t value) {
     if (value == z_) return;
     SetChanged(true);
@@ -562,12 +620,12 @@ void TVisualWidget::SetZ(int32_t value) {
 }
 
 void TVisualWidget::SetLeft(double value) {
-    if (value != anchorLeft_) moved_ = true;
+    if (value != anchorLeft_) SetMoved(true);
     anchorLeft_ = value;
 }
 
 void TVisualWidget::SetTop(double value) {
-    if (value != anchorTop_) moved_ = true;
+    if (value != anchorTop_) SetMoved(true);
     anchorTop_ = value;
 }
 

@@ -26,6 +26,7 @@
 #include "widgets/GameInterfaces.h"
 
 class TSimpleWidgetCollection;
+class TWidgetCollection;
 
 // The root of every widget class. Not registered under a name of its own.
 //
@@ -59,6 +60,8 @@ public:
     void SaveTo(const Ref<IHierStorage>& storage) override;
     // Drops the extra parameters, the sounds and the function object.
     void ClearContent() override;
+    // Wakes dest first when it rests: its fields are written directly.
+    void AssignTo(TNamedObject& dest) override;
     static const TPropertyTable& Table();
     const TPropertyTable& GetPropertyTable() const override { return Table(); }
 
@@ -79,10 +82,10 @@ public:
     void Detach() override;
     void Invalidate() override;
     IWidgetOwner* GetOwner() final { return owner_; }
-    bool GetDead() override { return dead_; }
-    void SetDead(bool value) override { dead_ = value; }
-    bool GetPaused() override { return paused_; }
-    void SetPaused(bool value) override { paused_ = value; }
+    bool GetDead() final { return dead_; }
+    void SetDead(bool value) override;
+    bool GetPaused() final { return paused_; }
+    void SetPaused(bool value) override;
     bool GetUpdated() final { return updated_; }
     void SetUpdated(bool value) final { updated_ = value; }
     // DoUpdate with elapsedMs times the time rate, rounded (halves to even);
@@ -138,7 +141,7 @@ public:
     void CollectDirtyRects(bool force, bool forceNew) override;
     bool GetWasShown() override { return false; }
     bool GetChanged() final { return changed_; }
-    void SetChanged(bool value) override { changed_ = value; }
+    void SetChanged(bool value) override;
     bool GetInvalidated() final { return invalidated_; }
     void SetActive(bool value) final;
     void SetExtraParam(const std::string& name, const Variant& value) final;
@@ -146,7 +149,11 @@ public:
     // The owner's path, then "/" and the name when the widget has one.
     std::string GetPath();
 
-    int32_t GetCurrentTime() const { return currentTime_; }
+    // The age; a resting widget first catches up the frames it skipped.
+    int32_t GetCurrentTime() const {
+        if (asleep_) CatchUpAge();
+        return currentTime_;
+    }
     int32_t GetStartTime() const { return startTime_; }
     int32_t GetTimeToLive() const { return timeToLive_; }
     double GetTimeRate() const { return timeRate_; }
@@ -156,12 +163,49 @@ public:
     const std::string& GetRedefinedParams() const { return redefinedParams_; }
     bool GetFirstPaint() const { return firstPaint_; }
 
+    // Resting. A widget whose frames would change nothing (it has no
+    // per-frame work of its own and nothing to report) is put to rest by
+    // its child list at the end of a frame; the list's walks then pass it
+    // over, and a group whose children all rest rests itself, so an idle
+    // subtree costs nothing per frame. Its age is kept by the list: the
+    // skipped frames are added in one step when the age is read or the
+    // widget wakes. Anything that may give it work again (a setter, a
+    // property set, a move, a change, a list change, ...) wakes it and its
+    // resting ancestors.
+    //
+    // Whether the widget, as it stands, has no per-frame work of its own
+    // and its last end-of-frame pass left nothing pending. A class opts in
+    // by overriding this; the answer is not inherited by subclasses, which
+    // may add work of their own (see TVisualGroupWidget::Rests). False here.
+    virtual bool Rests() { return false; }
+    bool GetAsleep() const { return asleep_; }
+    // Ends the widget's rest (nothing when it is awake).
+    void WakeUp() {
+        if (asleep_) WakeFromRest();
+    }
+
 protected:
     // Sets the running age without marking the widget changed.
-    void SetCurrentTime(int32_t value) { currentTime_ = value; }
-    void SetTimeToLive(int32_t value) { timeToLive_ = value; }
-    void SetFirstPaint(bool value) { firstPaint_ = value; }
+    void SetCurrentTime(int32_t value) {
+        WakeUp();
+        currentTime_ = value;
+    }
+    void SetTimeToLive(int32_t value) {
+        WakeUp();
+        timeToLive_ = value;
+    }
+    void SetFirstPaint(bool value) {
+        if (value) WakeUp();
+        firstPaint_ = value;
+    }
     void SetInvalidated(bool value) { invalidated_ = value; }
+    // What the base step does each frame needs no frame of its own: no
+    // function object, no lifetime, and a time rate of exactly 1 (any other
+    // rounds each step on its own, which one combined step would not).
+    bool PlainStep() const { return !function_ && timeToLive_ <= 0 && timeRate_ == 1.0; }
+    // A resting widget's skipped time, once its age has taken it: groups
+    // pass it on to their children's list. Nothing here.
+    virtual void SkippedTime(int64_t elapsedMs) { (void)elapsedMs; }
     // Tells the list holding the widget that its z may have changed, so that
     // the list's next SortByZ looks at the order again.
     void NoteZChanged();
@@ -180,6 +224,20 @@ protected:
 
 private:
     friend class TSimpleWidgetCollection;
+    friend class TWidgetCollection;
+
+    void WakeFromRest();
+    // Adds the frames skipped so far to the age; the widget keeps resting.
+    void CatchUpAge() const;
+    // Ages a resting widget up to a sum of its list's elapsed time.
+    void CatchUpTo(int64_t listElapsed);
+    // Whether the list may put the widget to rest now. A rectangle reported
+    // in the last pass keeps it awake for the next, which clears the flag;
+    // one hidden by that pass is not visited again, and keeps the flag.
+    bool MayFallAsleep() {
+        return !asleep_ && !dead_ && !updated_ &&
+               (!invalidated_ || (!GetVisible() && !GetWasShown())) && Rests();
+    }
 
     // The alias target of a name; false when the aliases hold none.
     bool FindAlias(const std::string& name, std::string& target) const;
@@ -209,6 +267,12 @@ private:
     // The child list that holds the widget: set and cleared by that list
     // alone, never counted.
     TSimpleWidgetCollection* list_ = nullptr;
+    // Resting: set and cleared by the list (see Rests). restMark_ is the
+    // list's elapsed sum up to which the age is counted; walkStamp_ the
+    // list's update walk that last passed the widget over.
+    bool asleep_ = false;
+    uint32_t walkStamp_ = 0;
+    int64_t restMark_ = 0;
 };
 
 // A widget with a place on the screen: visibility, z order, position and the
@@ -221,9 +285,9 @@ public:
     static const TPropertyTable& Table();
     const TPropertyTable& GetPropertyTable() const override { return Table(); }
 
-    bool GetVisible() override { return visible_; }
+    bool GetVisible() final { return visible_; }
     // Only stores: the end-of-frame pass notices the change.
-    void SetVisible(bool value) override { visible_ = value; }
+    void SetVisible(bool value) override;
     int32_t GetZ() override { return z_; }
     // A different z marks the widget changed; the list takes the new order at
     // its next SortByZ.
@@ -246,14 +310,26 @@ public:
     // moved, changed, shown anew, painted first or forceNew is set. Nothing
     // without an owner.
     void CollectDirtyRects(bool force, bool forceNew) override;
-    bool GetWasShown() override { return wasShown_; }
+    bool GetWasShown() final { return wasShown_; }
 
     // The geometry-changed flag, which the end-of-frame pass clears. Widgets
     // that move their own content set it directly.
     bool GetMoved() const { return moved_; }
-    void SetMoved(bool value) { moved_ = value; }
+    void SetMoved(bool value) {
+        if (value) WakeUp();
+        moved_ = value;
+    }
     // The screen rectangles of the last pass that reported one.
     const TRect& GetOldRect() const { return oldRect_; }
+
+protected:
+    // The rest of a widget that does nothing per frame beyond the base step:
+    // a plain step, and the last end-of-frame pass left nothing to report
+    // (what a hidden widget holds pending waits for it to be shown).
+    bool RestsPlainly() {
+        return PlainStep() && visible_ == wasShown_ &&
+               (!visible_ || (!moved_ && !GetChanged() && !GetFirstPaint()));
+    }
 
 private:
     bool visible_ = false;

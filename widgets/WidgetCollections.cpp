@@ -124,8 +124,9 @@ void TSimpleWidgetCollection::ItemAdded(TInterfaceCollection& collection,
         }
     }
     auto* widget = dynamic_cast<IWidget*>(&item);
-    entries_.insert(entries_.begin() + position, TEntry{&item, widget});
-    if (auto* concrete = dynamic_cast<TAbstractWidget*>(&item)) {
+    auto* concrete = dynamic_cast<TAbstractWidget*>(&item);
+    entries_.insert(entries_.begin() + position, TEntry{&item, widget, concrete});
+    if (concrete) {
         QM_ASSERT(!concrete->list_ || concrete->list_ == this,
                   "A widget joined a second child list; widgets join lists through AddWidget, "
                   "which takes them out of the first.");
@@ -139,6 +140,9 @@ void TSimpleWidgetCollection::ItemAdded(TInterfaceCollection& collection,
 void TSimpleWidgetCollection::ItemRemoved(TInterfaceCollection& collection,
                                           IInterface& item) noexcept {
     (void)collection;
+    auto* concrete = dynamic_cast<TAbstractWidget*>(&item);
+    // A sleeping widget's age is counted by this list: it catches up first.
+    if (concrete && concrete->list_ == this) concrete->WakeUp();
     // Lists empty from the back, so the search starts there.
     IWidget* widget = nullptr;
     for (size_t i = entries_.size(); i-- > 0;) {
@@ -155,7 +159,7 @@ void TSimpleWidgetCollection::ItemRemoved(TInterfaceCollection& collection,
             Log("WIDGET", std::string("A widget leaving its list failed to detach: ") + e.what());
         }
     }
-    if (auto* concrete = dynamic_cast<TAbstractWidget*>(&item)) {
+    if (concrete) {
         if (concrete->list_ == this) concrete->list_ = nullptr;
     } else {
         --foreignWidgets_;
@@ -212,10 +216,12 @@ void TWidgetCollection::WidgetJoined(IWidget& widget) {
     (void)widget;
     listChanged_ = true;
     orderKnown_ = false;
+    Stir();
 }
 
 void TWidgetCollection::WidgetLeft(IWidget& widget) {
     listChanged_ = true;
+    Stir();
     if (!widget.GetOwner()) return;
     if (!closing_) {
         widget.CollectDirtyRects(true, false);
@@ -224,8 +230,43 @@ void TWidgetCollection::WidgetLeft(IWidget& widget) {
     widget.Detach();
 }
 
-void TWidgetCollection::SortByZ() {
-    if (orderKnown_ && foreignWidgets_ == 0) return;
+void TWidgetCollection::SetSortByZ(bool value) {
+    sortByZ_ = value;
+    orderKnown_ = false;
+    Stir();
+}
+
+void TWidgetCollection::Stir() {
+    anyAwake_ = true;
+    if (holder_) holder_->WakeUp();
+}
+
+int64_t TWidgetCollection::SumFor(const TAbstractWidget& child, bool& passed) {
+    // A sleeping holder's skipped time reaches this list first.
+    if (holder_ && holder_->asleep_) holder_->CatchUpAge();
+    passed = stepped_ && (walkDepth_ == 0 || child.walkStamp_ == walkStamp_);
+    return passed || !stepped_ ? elapsedSum_ : walkStartSum_;
+}
+
+void TWidgetCollection::Rouse(TAbstractWidget& child) {
+    bool passed = false;
+    child.CatchUpTo(SumFor(child, passed));
+    child.asleep_ = false;
+    // The walk went past it this frame: it counts as stepped, as it was.
+    if (passed && !child.paused_ && !child.dead_) child.updated_ = true;
+}
+
+void TWidgetCollection::WakeChild(TAbstractWidget& child) {
+    Rouse(child);
+    Stir();
+}
+
+void TWidgetCollection::CatchUpChild(TAbstractWidget& child) {
+    bool passed = false;
+    child.CatchUpTo(SumFor(child, passed));
+}
+
+void TWidgetCollection::SortChildren() {
     orderKnown_ = true;
     const int32_t count = GetCount();
     if (count < 2) return;
@@ -245,18 +286,20 @@ void TWidgetCollection::SortByZ() {
     // sort's comparisons look them up in constant time.
     int bits = 4;
     while ((size_t{1} << bits) < 2 * size_t(count)) ++bits;
-    sortKeys_.assign(size_t{1} << bits, TSortKey{nullptr, nullptr, 0});
+    sortKeys_.assign(size_t{1} << bits, TSortKey{TEntry{nullptr, nullptr, nullptr}, 0});
     const size_t mask = (size_t{1} << bits) - 1;
     const auto slotOf = [this, bits, mask](const void* item) {
         size_t slot = size_t(
             (uint64_t(reinterpret_cast<uintptr_t>(item)) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-        while (sortKeys_[slot].item && sortKeys_[slot].item != item) slot = (slot + 1) & mask;
+        while (sortKeys_[slot].entry.item && sortKeys_[slot].entry.item != item) {
+            slot = (slot + 1) & mask;
+        }
         return slot;
     };
     for (int32_t i = 0; i < count; ++i) {
         const TEntry& entry = entries_[size_t(i)];
         const int64_t z = entry.widget ? entry.widget->GetZ() : 0;
-        sortKeys_[slotOf(entry.item)] = {entry.item, entry.widget, z * (int64_t{1} << 32) + i};
+        sortKeys_[slotOf(entry.item)] = {entry, z * (int64_t{1} << 32) + i};
     }
     SortItems([this, &slotOf](void* a, void* b) -> int32_t {
         const int64_t ka = sortKeys_[slotOf(a)].key;
@@ -265,13 +308,30 @@ void TWidgetCollection::SortByZ() {
     });
     for (int32_t i = 0; i < count; ++i) {
         const TSortKey& found = sortKeys_[slotOf(Items().GetDataAt(i))];
-        entries_[size_t(i)] = {found.item, found.widget};
+        entries_[size_t(i)] = found.entry;
     }
 }
 
 void TWidgetCollection::UpdateAll(int32_t elapsedMs) {
     const Ref<TCollection> self(this);
     invalidated_ = false;
+    if (walkDepth_ == 0) {
+        walkStartSum_ = elapsedSum_;
+        ++walkStamp_;
+    }
+    // Without an end-of-frame pass since the last walk, the children that
+    // walk stepped are still marked updated and are passed over; the
+    // sleeping ones would have been among them.
+    if (!stepped_) elapsedSum_ += elapsedMs;
+    stepped_ = true;
+    if (!anyAwake_) return;
+    struct TDepth {
+        int& depth;
+        explicit TDepth(int& d) : depth(d) { ++depth; }
+        ~TDepth() { --depth; }
+        TDepth(const TDepth&) = delete;
+        TDepth& operator=(const TDepth&) = delete;
+    } depth(walkDepth_);
     listChanged_ = true;
     for (int pass = 0; listChanged_; ++pass) {
         if (pass == kMaxUpdatePasses) {
@@ -283,17 +343,33 @@ void TWidgetCollection::UpdateAll(int32_t elapsedMs) {
             break;
         }
         listChanged_ = false;
-        ForEachWidget([elapsedMs](IWidget& child) {
-            if (!child.GetPaused() && !child.GetDead() && !child.GetUpdated()) {
-                child.Update(elapsedMs);
+        for (TCollectionCursor cursor(Items()); cursor.Next();) {
+            const int32_t position = cursor.Position();
+            if (TAbstractWidget* concrete = ConcreteAtIndex(position)) {
+                if (concrete->asleep_) {
+                    concrete->walkStamp_ = walkStamp_;
+                    continue;
+                }
+                if (concrete->paused_ || concrete->dead_ || concrete->updated_) continue;
+                const Ref<IWidget> hold(concrete);
+                concrete->Update(elapsedMs);
+            } else if (IWidget* child = WidgetAtIndex(position)) {
+                const Ref<IWidget> hold(child);
+                if (!child->GetPaused() && !child->GetDead() && !child->GetUpdated()) {
+                    child->Update(elapsedMs);
+                }
             }
-        });
+        }
     }
 }
 
 void TWidgetCollection::RemoveDead() {
+    // A sleeping child is alive: a death wakes it.
+    if (!anyAwake_) return;
     const Ref<TCollection> self(this);
     for (TCollectionCursor cursor(Items(), true); cursor.Next();) {
+        const TAbstractWidget* concrete = ConcreteAtIndex(cursor.Position());
+        if (concrete && concrete->asleep_) continue;
         IWidget* child = WidgetAtIndex(cursor.Position());
         if (!child || !child->GetDead()) continue;
         // A child without an owner reports nothing when it leaves; one with an
@@ -308,13 +384,38 @@ void TWidgetCollection::SetPropertyForAll(const std::string& name, const Variant
 }
 
 void TWidgetCollection::CollectDirtyRects(bool force, bool forceNew) {
-    ForEachWidget([&](IWidget& child) {
-        child.SetUpdated(false);
-        if (child.GetVisible() || child.GetWasShown()) {
-            child.CollectDirtyRects(force, forceNew);
-            if (child.GetInvalidated()) invalidated_ = true;
+    stepped_ = false;
+    if (!anyAwake_ && !force && !forceNew) return;
+    const Ref<TCollection> self(this);
+    // Set again by every child that stays awake, and by any that joins or
+    // wakes meanwhile.
+    anyAwake_ = !holder_;
+    for (TCollectionCursor cursor(Items()); cursor.Next();) {
+        const int32_t position = cursor.Position();
+        TAbstractWidget* concrete = ConcreteAtIndex(position);
+        if (concrete && concrete->asleep_) {
+            // Forced, it reports (and decides afresh) unless it is one the
+            // pass does not look at.
+            if ((!force && !forceNew) || (!concrete->GetVisible() && !concrete->GetWasShown())) {
+                continue;
+            }
+            Rouse(*concrete);
         }
-    });
+        IWidget* child = WidgetAtIndex(position);
+        if (!child) continue;
+        const Ref<IWidget> hold(child);
+        child->SetUpdated(false);
+        if (child->GetVisible() || child->GetWasShown()) {
+            child->CollectDirtyRects(force, forceNew);
+            if (child->GetInvalidated()) invalidated_ = true;
+        }
+        if (holder_ && concrete && concrete->list_ == this && concrete->MayFallAsleep()) {
+            concrete->asleep_ = true;
+            concrete->restMark_ = elapsedSum_;
+        } else {
+            anyAwake_ = true;
+        }
+    }
 }
 
 void TWidgetCollection::AttachAll(IWidgetOwner* owner) {

@@ -18,6 +18,12 @@
 // when the walk reaches it is visited once, and an idle walk allocates
 // nothing.
 //
+// Resting (TAbstractWidget::Rests): the child list of a group puts the
+// children that rest to sleep at the end of a frame and passes them over in
+// its walks; it keeps the sum of the time its children were stepped by, from
+// which a sleeping child's age is caught up. When no child is awake, the
+// group may rest too; a child that wakes wakes the group.
+//
 // Failures: lookups answer null; Delete of an absent name raises
 // EElHashListError "Hash not found." (ICollection's rule); a stored item of
 // an unregistered type is skipped.
@@ -87,6 +93,11 @@ protected:
     virtual void WidgetLeft(IWidget& widget) { (void)widget; }
     // A child's z may have changed (TAbstractWidget::NoteZChanged).
     virtual void ChildZChanged() {}
+    // The widget behind an item when it is a TAbstractWidget; null otherwise.
+    TAbstractWidget* ConcreteAtIndex(int32_t index) const {
+        return index >= 0 && size_t(index) < entries_.size() ? entries_[size_t(index)].concrete
+                                                             : nullptr;
+    }
 
     void ItemAdded(TInterfaceCollection& collection, IInterface& item) noexcept override;
     void ItemRemoved(TInterfaceCollection& collection, IInterface& item) noexcept override;
@@ -116,6 +127,7 @@ private:
     struct TEntry {
         const IInterface* item;
         IWidget* widget;
+        TAbstractWidget* concrete;  // the same widget, when it is one
     };
     std::vector<TEntry> entries_;
     int32_t joinPosition_ = -1;  // where Place is inserting, for ItemAdded
@@ -142,22 +154,25 @@ public:
     void Delete(const Variant& key) override;
 
     bool GetSortByZ() override { return sortByZ_; }
-    void SetSortByZ(bool value) override {
-        sortByZ_ = value;
-        orderKnown_ = false;
-    }
+    void SetSortByZ(bool value) override;
     // Children in ascending z, equal z in their present order. Allocates only
     // when the order changes. The order is looked at only after a child
     // joined or reported a change of z (or while a child that cannot report
     // one is in the list), not on every frame.
-    void SortByZ() override;
+    void SortByZ() override {
+        if (orderKnown_ && foreignWidgets_ == 0) return;
+        SortChildren();
+    }
     // Passes over the list until one runs without an add or delete; each
-    // child is updated at most once a frame.
+    // child is updated at most once a frame. Sleeping children are passed
+    // over (their age counts on), and with none awake there is no pass.
     void UpdateAll(int32_t elapsedMs) override;
     void RemoveDead() override;
     // Clears each child's updated flag and lets the children that are or
     // were visible report their rectangles.
     void SetPropertyForAll(const std::string& name, const Variant& value) override;
+    // Sleeping children report nothing unless forced (then they wake);
+    // afterwards each child that rests is put to sleep.
     void CollectDirtyRects(bool force, bool forceNew) override;
     void AttachAll(IWidgetOwner* owner) override;
     void DetachAll() override;
@@ -165,15 +180,42 @@ public:
 
     IWidgetOwner* GetOwner() const { return owner_; }
 
+    // The group whose children these are: children may sleep only in a
+    // holder's list. Set and cleared by the group alone, never counted.
+    void SetHolder(TAbstractWidget* holder) { holder_ = holder; }
+    // Whether every child sleeps (none is awake, none is foreign).
+    bool AllAsleep() const { return !anyAwake_; }
+    // Whether an update walk ran since the last end-of-frame pass.
+    bool Stepped() const { return stepped_; }
+    // Time a resting holder skipped: the children would have been stepped by
+    // it too, unless no end-of-frame pass looked at them since their last
+    // walk (a hidden holder), when they stand still (see UpdateAll).
+    void AddSkippedTime(int64_t elapsedMs) {
+        if (!stepped_) elapsedSum_ += elapsedMs;
+    }
+
 protected:
     void WidgetJoined(IWidget& widget) override;
     void WidgetLeft(IWidget& widget) override;
     void ChildZChanged() override { orderKnown_ = false; }
 
 private:
+    friend class TAbstractWidget;  // WakeChild, CatchUpChild
+
+    void SortChildren();
+    // Something in the list needs the walks again: the holder wakes.
+    void Stir();
+    // The elapsed sum a sleeping child's age is counted up to now; passed
+    // tells whether this frame's update walk went past it already.
+    int64_t SumFor(const TAbstractWidget& child, bool& passed);
+    // Ends a child's sleep (its age caught up); WakeChild also stirs the
+    // list and its holder.
+    void Rouse(TAbstractWidget& child);
+    void WakeChild(TAbstractWidget& child);
+    void CatchUpChild(TAbstractWidget& child);
+
     struct TSortKey {
-        const IInterface* item;
-        IWidget* widget;
+        TEntry entry;
         int64_t key;  // z, then the position before the sort
     };
 
@@ -184,4 +226,15 @@ private:
     bool closing_ = false;            // the list is going: leaving widgets report nothing
     bool orderKnown_ = false;         // sorted by z since the last join or z change
     std::vector<TSortKey> sortKeys_;  // reused by SortByZ
+
+    // Resting bookkeeping (see the file comment).
+    TAbstractWidget* holder_ = nullptr;
+    bool anyAwake_ = true;    // some child is awake (or foreign)
+    int64_t elapsedSum_ = 0;  // what the children were stepped by, in all
+    // The update walk: under way (depth), the sum when it began, its stamp,
+    // and whether one ran since the last end-of-frame pass.
+    int walkDepth_ = 0;
+    int64_t walkStartSum_ = 0;
+    uint32_t walkStamp_ = 0;
+    bool stepped_ = false;
 };

@@ -33,6 +33,8 @@ public:
         return table;
     }
     const TPropertyTable& GetPropertyTable() const override { return Table(); }
+    // Plain like the game's looks: it rests between changes.
+    bool Rests() override { return RestsPlainly(); }
     void Restart() override {
         ++restarts;
         TSingleWidget::Restart();
