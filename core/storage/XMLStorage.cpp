@@ -195,10 +195,15 @@ std::string TXMLStorage::GetValueName(int32_t index) {
 
 Variant TXMLStorage::GetValue(const std::string& name, const Variant& defaultValue) {
     std::string defaultText = defaultValue.ToString();
+    // Loading asks for every property and most are absent: the default is
+    // decoded only to compare it with a value that is there.
     if (node_) {
-        WideString wideDefault = DecodeValueText(defaultText);
-        WideString text = node_->GetAttr(StringToWide(name), wideDefault);
-        if (text != wideDefault) return Utf8Variant(text);
+        const WideString wideName = StringToWide(name);
+        if (node_->AttrExists(wideName)) {
+            WideString wideDefault = DecodeValueText(defaultText);
+            WideString text = node_->GetAttr(wideName, wideDefault);
+            if (text != wideDefault) return Utf8Variant(text);
+        }
     }
     // The node lacks the value (or holds exactly the default): the out-storage
     // answers for it.
