@@ -274,7 +274,8 @@ std::shared_ptr<const TMacroTemplate> TMacroTemplate::Prepare(const std::string&
             element->GetAttr(id, WideString()) != decoded) {
             return nullptr;
         }
-        parsed->attrs_.push_back({elements[static_cast<size_t>(attr.element)].path, id, attr.source});
+        parsed->attrs_.push_back(
+            {elements[static_cast<size_t>(attr.element)].path, id, attr.source});
     }
     for (size_t i = 0; i < texts.size(); ++i) {
         if (!DecodeSource(sourceTexts[i], decoded) || texts[i].node->GetText() != decoded) {

@@ -269,8 +269,8 @@ To* CachedCast(From* from) noexcept {
         To* to = dynamic_cast<To*>(from);
         entry.vtable = vtable;
         entry.found = to != nullptr;
-        entry.delta = to ? reinterpret_cast<const char*>(to) - reinterpret_cast<const char*>(from)
-                         : 0;
+        entry.delta =
+            to ? reinterpret_cast<const char*>(to) - reinterpret_cast<const char*>(from) : 0;
         return to;
     }
     if (!entry.found) return nullptr;

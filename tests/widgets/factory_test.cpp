@@ -67,9 +67,14 @@ std::string DocumentXml(const Ref<IHierStorage>& storage) {
     return WideToUTF8(slave->GetNode()->GetOwnerDocument()->GetXML());
 }
 
-TMacroTemplate::TValues MacroValuesOf(const std::vector<std::pair<std::string, std::string>>& params) {
+TMacroTemplate::TValues MacroValuesOf(
+    const std::vector<std::pair<std::string, std::string>>& params) {
     TMacroTemplate::TValues values;
-    for (const auto& [name, value] : params) values.emplace_back("%" + name + "%", EscapeXmlText(value));
+    for (const auto& [name, value] : params) {
+        std::string macro(1, '%');
+        macro.append(name).append(1, '%');
+        values.emplace_back(std::move(macro), EscapeXmlText(value));
+    }
     return values;
 }
 
@@ -82,7 +87,8 @@ TEST(WidgetFactoryMacroTemplate, ACopyOfTheParsedTemplateIsWhatParsingTheExpande
     const TParams special = {{"name", R"(a<b&c"d'e>f)"}, {"left", "&amp;"}, {"text", "]]> <x/>"}};
     const TParams chained = {{"name", "%left%%text%"}, {"left", "%text%"}, {"text", "end"}};
     const TParams blank = {{"name", ""}, {"left", " \t"}, {"text", "\r\n "}};
-    const TParams unicode = {{"name", "\xC3\xA9t\xC3\xA9"}, {"left", "\xE2\x9C\x93"}, {"text", "\xF0\x9F\x99\x82"}};
+    const TParams unicode = {
+        {"name", "\xC3\xA9t\xC3\xA9"}, {"left", "\xE2\x9C\x93"}, {"text", "\xF0\x9F\x99\x82"}};
     const TParams markupNames = {{"na\"me", "x"}, {"<left", "y"}, {"text&", "z"}};
     const TParams brokenUtf8 = {{"name", "\xFF"}, {"left", "1"}, {"text", "t"}};
     const TParams zero = {{"name", std::string("a\0b", 3)}, {"left", "1"}, {"text", "t"}};
@@ -92,27 +98,40 @@ TEST(WidgetFactoryMacroTemplate, ACopyOfTheParsedTemplateIsWhatParsingTheExpande
         bool prepared;  // the template has a fast form
     };
     const TCase cases[] = {
-        {"in attributes", R"(<widget type="test_widget" name="w_%name%" anchor_left="%left%" extraparams="\note=%text%"/>)", true},
-        {"in single quotes", R"(<widget type='test_widget' name='%name%' extraparams='\note=%text%'/>)", true},
-        {"repeated", R"(<widget type="test_widget" name="%name%-%name%" extraparams="\note=%name%%left%%name%"/>)", true},
-        {"in texts", "<widget type=\"test_widget\" name=\"t\"><a>%text%</a><b> %name% and %left% </b>%text%<c/>\n%left%\n</widget>", true},
-        {"beside references", R"(<widget type="test_widget" name="&amp;%name%&#37;name%&lt;" extraparams="&quot;%text%&#x41;"><a>&gt;%left%&#233;</a></widget>)", true},
+        {"in attributes",
+         R"(<widget type="test_widget" name="w_%name%" anchor_left="%left%" extraparams="\note=%text%"/>)",
+         true},
+        {"in single quotes",
+         R"(<widget type='test_widget' name='%name%' extraparams='\note=%text%'/>)", true},
+        {"repeated",
+         R"(<widget type="test_widget" name="%name%-%name%" extraparams="\note=%name%%left%%name%"/>)",
+         true},
+        {"in texts",
+         "<widget type=\"test_widget\" name=\"t\"><a>%text%</a><b> %name% and %left% "
+         "</b>%text%<c/>\n%left%\n</widget>",
+         true},
+        {"beside references",
+         R"(<widget type="test_widget" name="&amp;%name%&#37;name%&lt;" extraparams="&quot;%text%&#x41;"><a>&gt;%left%&#233;</a></widget>)",
+         true},
         {"absent", R"(<widget type="test_widget" name="fixed"><a>no macro</a></widget>)", true},
-        {"non-ASCII around", "<widget type=\"test_widget\" name=\"\xC3\xA9%name%\xE2\x9C\x93\"/>", true},
+        {"non-ASCII around", "<widget type=\"test_widget\" name=\"\xC3\xA9%name%\xE2\x9C\x93\"/>",
+         true},
         {"in an element name", R"(<widget_%name% type="test_widget"/>)", false},
         {"in an attribute name", R"(<widget type="test_widget" %name%="x"/>)", false},
         {"in a comment", R"(<widget type="test_widget" name="c"><!-- %name% --></widget>)", false},
         {"in CDATA", R"(<widget type="test_widget" name="c"><![CDATA[%name%]]></widget>)", false},
-        {"a percent from a reference only", R"(<widget type="test_widget" name="r"><a>&#37;name&#37;</a></widget>)", false},
+        {"a percent from a reference only",
+         R"(<widget type="test_widget" name="r"><a>&#37;name&#37;</a></widget>)", false},
         {"before the element", R"(%name%<widget type="test_widget" name="x"/>)", false},
-        {"with a declaration", R"(<?xml version="1.0"?><widget type="test_widget" name="%name%"/>)", false},
+        {"with a declaration", R"(<?xml version="1.0"?><widget type="test_widget" name="%name%"/>)",
+         false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.label);
         const std::shared_ptr<const TMacroTemplate> parsed = TMacroTemplate::Prepare(c.text);
         EXPECT_EQ(parsed != nullptr, c.prepared);
-        for (const TParams* params : {&plain, &special, &chained, &blank, &unicode, &markupNames,
-                                      &brokenUtf8, &zero}) {
+        for (const TParams* params :
+             {&plain, &special, &chained, &blank, &unicode, &markupNames, &brokenUtf8, &zero}) {
             SCOPED_TRACE(params->front().first + "=" + params->front().second);
             const TMacroTemplate::TValues values = MacroValuesOf(*params);
             std::string expanded = c.text;

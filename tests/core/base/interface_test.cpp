@@ -181,7 +181,8 @@ TEST(Ref, QueryAnswersWhatDynamicCastAnswersWhateverWasAskedBefore) {
     ISide* right = static_cast<TRightOwner*>(&both);
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(interface_detail::CachedCast<TSideOwner>(left), dynamic_cast<TSideOwner*>(left));
-        EXPECT_EQ(interface_detail::CachedCast<TSideOwner>(right), dynamic_cast<TSideOwner*>(right));
+        EXPECT_EQ(interface_detail::CachedCast<TSideOwner>(right),
+                  dynamic_cast<TSideOwner*>(right));
         EXPECT_NE(dynamic_cast<TSideOwner*>(left), dynamic_cast<TSideOwner*>(right));
     }
 }
