@@ -5,9 +5,11 @@
 //
 // Two ways to pass creation parameters: with macros (the default) every
 // "%name%" of a parameter is replaced by the parameter's value before the
-// text is parsed, so the text is parsed on every creation; without macros the
-// template is parsed once and the parameters named by "redefinedparams" are
-// set as properties of the new widget.
+// text is parsed; without macros the template is parsed once and the
+// parameters named by "redefinedparams" are set as properties of the new
+// widget. A macro template whose macros stand only in attribute values and
+// texts is parsed once too (TMacroTemplate): each creation copies the tree
+// and puts the values in, which gives the very tree the expanded text would.
 //
 // Failures: CreateWidget answers null and raises nothing for an empty
 // template, text that does not parse, a type that is not registered or is no
@@ -16,10 +18,49 @@
 // template's markup.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/persist/EngineGeneralClasses.h"
+#include "core/xml/SimpleXml.h"
 #include "widgets/GameInterfaces.h"
+
+// A macro template parsed once. Expand copies the parsed tree and replaces
+// the macros in the attribute values and texts that hold them, in their
+// source form, then decodes those as the parser would: the result equals,
+// node for node, the tree of the expanded text. Where that cannot be assured
+// there is no fast form and the caller expands and parses the text:
+// Prepare answers null for a template with a "%" anywhere but in attribute
+// values and texts (names, comments, CDATA, instructions), with a
+// declaration, or that is no well-formed UTF-8 or does not parse; Expand
+// answers null for a macro name holding one of < > & " ' (it could match
+// across markup) or a value that is no well-formed UTF-8 or holds a zero
+// byte.
+class TMacroTemplate {
+public:
+    // Each macro ("%name%") with its value escaped for XML, in parameter order.
+    using TValues = std::vector<std::pair<std::string, std::string>>;
+
+    static std::shared_ptr<const TMacroTemplate> Prepare(const std::string& text);
+    Ref<IHierStorage> Expand(const TValues& values) const;
+
+private:
+    struct TSlot {
+        std::vector<int32_t> path;  // child indexes from the document to the node
+        int32_t attrId = -1;        // the attribute; -1: the node is a text
+        std::string source;         // the value as written, macros and references unexpanded
+    };
+
+    Ref<IXmlDocument> document_;
+    std::vector<TSlot> attrs_;
+    std::vector<TSlot> texts_;  // in document order
+};
+
+// The text path's replacement: each macro in order replaces every occurrence
+// in the text as the earlier ones left it.
+void ReplaceMacros(std::string& text, const TMacroTemplate::TValues& values);
 
 // Registered as "WidgetFactory"; element "widgetfactory" with "name", "type",
 // "usemacros" (written only when "no"), "redefinedparams" and the template as
@@ -34,7 +75,7 @@ public:
 
     std::string GetWidgetString() override { return widgetString_; }
     // The template parsed already (without macros) stays in use.
-    void SetWidgetString(const std::string& text) override { widgetString_ = text; }
+    void SetWidgetString(const std::string& text) override;
     // Each parameter in order replaces every "%name%" (exact case) of the text
     // as the earlier ones left it; macros without a parameter stay.
     std::string ExpandMacros(const Ref<IParamCollection>& params) override;
@@ -44,14 +85,20 @@ public:
     bool GetUseMacros() const { return useMacros_; }
 
 private:
-    // The template node: a fresh parse with macros, the held one without.
+    // The template node: with macros a copy of the parsed macro template
+    // or a fresh parse of the expanded text, the held one without.
     Ref<IHierStorage> TemplateNode(const Ref<IParamCollection>& params);
+    // The parameters' macros and escaped values; a value without a text form
+    // is logged and left out.
+    TMacroTemplate::TValues MacroValues(const Ref<IParamCollection>& params);
 
     std::string widgetString_;
     bool useMacros_ = true;
     std::string redefinedParams_;
     Ref<IHierStorage> templateNode_;  // parsed on the first creation without macros
     bool templateFailed_ = false;     // that parse failed (logged once)
+    std::shared_ptr<const TMacroTemplate> macroTemplate_;  // null: the text path
+    bool macroTemplateTried_ = false;
 };
 
 // Element "widgetfactories" of "widgetfactory" items, each created from its

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -244,11 +245,49 @@ Ref<T> MakeRef(Args&&... args) {
     return Ref<T>::Adopt(new T(std::forward<Args>(args)...));
 }
 
+namespace interface_detail {
+
+// dynamic_cast through these classes walks their graph of virtual bases,
+// comparing type names on the way: well over a thousand instructions for a
+// widget. Its answer depends only on the vtable of the source sub-object,
+// which fixes both the complete type and where the sub-object sits in it (the
+// Itanium C++ ABI; a class being built or destroyed has vtables of its own),
+// so the pointer adjustment is remembered per vtable, per thread.
+template <class To, class From>
+To* CachedCast(From* from) noexcept {
+    struct TEntry {
+        const void* vtable = nullptr;
+        std::ptrdiff_t delta = 0;
+        bool found = false;
+    };
+    thread_local TEntry entries[16];
+    const void* vtable;
+    std::memcpy(&vtable, static_cast<const void*>(from), sizeof vtable);
+    TEntry& entry =
+        entries[(reinterpret_cast<std::uintptr_t>(vtable) * 0x9E3779B97F4A7C15ull) >> 60];
+    if (entry.vtable != vtable) {
+        To* to = dynamic_cast<To*>(from);
+        entry.vtable = vtable;
+        entry.found = to != nullptr;
+        entry.delta =
+            to ? reinterpret_cast<const char*>(to) - reinterpret_cast<const char*>(from) : 0;
+        return to;
+    }
+    if (!entry.found) return nullptr;
+    return reinterpret_cast<To*>(reinterpret_cast<char*>(from) + entry.delta);
+}
+
+}  // namespace interface_detail
+
 // The interface query: the object behind `from` as a `To`, or null when it does
 // not implement it.
 template <class To, class From>
 Ref<To> Query(From* from) noexcept {
-    return Ref<To>(dynamic_cast<To*>(from));
+    if constexpr (std::is_base_of_v<To, From>) {
+        return Ref<To>(from);
+    } else {
+        return Ref<To>(from ? interface_detail::CachedCast<To>(from) : nullptr);
+    }
 }
 template <class To, class From>
 Ref<To> Query(const Ref<From>& from) noexcept {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <typeindex>
+#include <unordered_map>
 
 #include "core/base/ParamStringUtils.h"
 #include "core/object/ElHashList.h"
@@ -16,6 +17,10 @@ struct TClassRecord {
 // Name (CRC-32, ASCII case folded) to TClassRecord, in registration order.
 // The records are freed by FreeClassRegistry, not by the list.
 TElHashList* g_registry = nullptr;
+// The first record registered for each C++ type: every persistent object asks
+// for its class name when it is created, and a walk over the registry
+// comparing type names cost more than the rest of a small widget's creation.
+std::unordered_map<std::type_index, const TClassRecord*>* g_byType = nullptr;
 
 const TClassRecord* RecordAt(int32_t index) {
     return static_cast<const TClassRecord*>(g_registry->GetDataAt(index));
@@ -32,6 +37,7 @@ void InitClassRegistry() {
     registry->SetCaseInsensitive(true);
     registry->SetRaiseIfAbsent(false);
     registry->SetOwnsObjects(nullptr);
+    g_byType = new std::unordered_map<std::type_index, const TClassRecord*>();
     g_registry = registry.release();
 }
 
@@ -40,13 +46,17 @@ void FreeClassRegistry() {
     for (int32_t i = 0; i < g_registry->Count(); ++i) delete RecordAt(i);
     delete g_registry;
     g_registry = nullptr;
+    delete g_byType;
+    g_byType = nullptr;
 }
 
 void RegisterObjectClass(TAbstractClass cls, const std::string& name) {
     if (!g_registry) throw Exception("The class registry is not initialised.");
     auto record = std::make_unique<TClassRecord>(TClassRecord{name, cls});
     g_registry->Add(name, record.get());  // raises "Duplicate entry."
-    record.release();
+    const TClassRecord* added = record.release();
+    // An earlier record of the same type keeps its place.
+    if (cls) g_byType->emplace(cls->type, added);
 }
 
 std::string GetRegisteredClassName(TAbstractClass cls) {
@@ -60,12 +70,8 @@ std::string GetRegisteredClassName(TAbstractClass cls) {
 
 std::string GetRegisteredClassName(const TAbstractObject& object) {
     if (!g_registry) return {};
-    const std::type_index type(typeid(object));
-    for (int32_t i = 0; i < g_registry->Count(); ++i) {
-        const TClassRecord* record = RecordAt(i);
-        if (record->cls && record->cls->type == type) return record->name;
-    }
-    return {};
+    const auto found = g_byType->find(std::type_index(typeid(object)));
+    return found != g_byType->end() ? found->second->name : std::string();
 }
 
 TAbstractClass FindRegisteredClass(const std::string& name) {

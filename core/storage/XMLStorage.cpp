@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -141,6 +142,17 @@ void AppendPathStep(IXmlNode& node, std::string& step) {
     if (count > 1) step.append(1, '[').append(std::to_string(position)).append(1, ']');
 }
 
+// Whether the node has the attribute, without making a string: the name
+// widened byte by byte, as StringToWide does, on the stack.
+bool HasAttribute(IXmlNode& node, const std::string& name) {
+    char16_t units[64];
+    if (name.size() > std::size(units)) return node.AttrExists(StringToWide(name));
+    for (size_t i = 0; i < name.size(); ++i) units[i] = static_cast<unsigned char>(name[i]);
+    // Every node is a TXmlNode.
+    const auto* xml = static_cast<const TXmlNode*>(node.GetObject());
+    return xml->FindAttr(xml->NameTable()->FindID(units, name.size())) != nullptr;
+}
+
 // Writing needs an element; reading a storage without one answers defaults.
 void CheckWritable(const Ref<IXmlNode>& node) {
     if (!node) throw Exception("The storage holds no element to write into");
@@ -195,7 +207,10 @@ std::string TXMLStorage::GetValueName(int32_t index) {
 
 Variant TXMLStorage::GetValue(const std::string& name, const Variant& defaultValue) {
     std::string defaultText = defaultValue.ToString();
-    if (node_) {
+    // Loading asks for every property and most are absent: whether the node
+    // holds the value is looked up without making a string, and the default
+    // is decoded only to compare it with a value that is there.
+    if (node_ && HasAttribute(*node_, name)) {
         WideString wideDefault = DecodeValueText(defaultText);
         WideString text = node_->GetAttr(StringToWide(name), wideDefault);
         if (text != wideDefault) return Utf8Variant(text);

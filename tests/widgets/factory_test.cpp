@@ -3,6 +3,7 @@
 // what is stored, and the failures that give no widget.
 #include <gtest/gtest.h>
 
+#include "core/base/Utf8.h"
 #include "core/storage/XMLStorage.h"
 #include "tests/support/LogCapture.h"
 #include "tests/widgets/WidgetTestClasses.h"
@@ -56,6 +57,146 @@ TEST(WidgetFactoryMacros, ValuesAreEscapedSoTheyCannotBreakOrAddToTheTemplate) {
         EXPECT_EQ(widget->GetName(), c.title);
         EXPECT_FALSE(widget->GetVisible());
         EXPECT_EQ(widget->GetProperty("note").ToString(), c.note);
+    }
+}
+
+// The whole document a storage stands on, as text.
+std::string DocumentXml(const Ref<IHierStorage>& storage) {
+    const Ref<IXMLStorageSlave> slave = Query<IXMLStorageSlave>(storage);
+    if (!slave || !slave->GetNode()) return "(no document)";
+    return WideToUTF8(slave->GetNode()->GetOwnerDocument()->GetXML());
+}
+
+TMacroTemplate::TValues MacroValuesOf(
+    const std::vector<std::pair<std::string, std::string>>& params) {
+    TMacroTemplate::TValues values;
+    for (const auto& [name, value] : params) {
+        std::string macro(1, '%');
+        macro.append(name).append(1, '%');
+        values.emplace_back(std::move(macro), EscapeXmlText(value));
+    }
+    return values;
+}
+
+// The parsed macro template against the text path (expand the text, parse
+// it): the same document node for node, and the fast form taken exactly
+// where it can be trusted.
+TEST(WidgetFactoryMacroTemplate, ACopyOfTheParsedTemplateIsWhatParsingTheExpandedTextGives) {
+    using TParams = std::vector<std::pair<std::string, std::string>>;
+    const TParams plain = {{"name", "cell7"}, {"left", "12.5"}, {"text", "Hello"}};
+    const TParams special = {{"name", R"(a<b&c"d'e>f)"}, {"left", "&amp;"}, {"text", "]]> <x/>"}};
+    const TParams chained = {{"name", "%left%%text%"}, {"left", "%text%"}, {"text", "end"}};
+    const TParams blank = {{"name", ""}, {"left", " \t"}, {"text", "\r\n "}};
+    const TParams unicode = {
+        {"name", "\xC3\xA9t\xC3\xA9"}, {"left", "\xE2\x9C\x93"}, {"text", "\xF0\x9F\x99\x82"}};
+    const TParams markupNames = {{"na\"me", "x"}, {"<left", "y"}, {"text&", "z"}};
+    const TParams brokenUtf8 = {{"name", "\xFF"}, {"left", "1"}, {"text", "t"}};
+    const TParams zero = {{"name", std::string("a\0b", 3)}, {"left", "1"}, {"text", "t"}};
+    struct TCase {
+        const char* label;
+        const char* text;
+        bool prepared;  // the template has a fast form
+    };
+    const TCase cases[] = {
+        {"in attributes",
+         R"(<widget type="test_widget" name="w_%name%" anchor_left="%left%" extraparams="\note=%text%"/>)",
+         true},
+        {"in single quotes",
+         R"(<widget type='test_widget' name='%name%' extraparams='\note=%text%'/>)", true},
+        {"repeated",
+         R"(<widget type="test_widget" name="%name%-%name%" extraparams="\note=%name%%left%%name%"/>)",
+         true},
+        {"in texts",
+         "<widget type=\"test_widget\" name=\"t\"><a>%text%</a><b> %name% and %left% "
+         "</b>%text%<c/>\n%left%\n</widget>",
+         true},
+        {"beside references",
+         R"(<widget type="test_widget" name="&amp;%name%&#37;name%&lt;" extraparams="&quot;%text%&#x41;"><a>&gt;%left%&#233;</a></widget>)",
+         true},
+        {"absent", R"(<widget type="test_widget" name="fixed"><a>no macro</a></widget>)", true},
+        {"non-ASCII around", "<widget type=\"test_widget\" name=\"\xC3\xA9%name%\xE2\x9C\x93\"/>",
+         true},
+        {"in an element name", R"(<widget_%name% type="test_widget"/>)", false},
+        {"in an attribute name", R"(<widget type="test_widget" %name%="x"/>)", false},
+        {"in a comment", R"(<widget type="test_widget" name="c"><!-- %name% --></widget>)", false},
+        {"in CDATA", R"(<widget type="test_widget" name="c"><![CDATA[%name%]]></widget>)", false},
+        {"a percent from a reference only",
+         R"(<widget type="test_widget" name="r"><a>&#37;name&#37;</a></widget>)", false},
+        {"before the element", R"(%name%<widget type="test_widget" name="x"/>)", false},
+        {"with a declaration", R"(<?xml version="1.0"?><widget type="test_widget" name="%name%"/>)",
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::shared_ptr<const TMacroTemplate> parsed = TMacroTemplate::Prepare(c.text);
+        EXPECT_EQ(parsed != nullptr, c.prepared);
+        for (const TParams* params :
+             {&plain, &special, &chained, &blank, &unicode, &markupNames, &brokenUtf8, &zero}) {
+            SCOPED_TRACE(params->front().first + "=" + params->front().second);
+            const TMacroTemplate::TValues values = MacroValuesOf(*params);
+            std::string expanded = c.text;
+            ReplaceMacros(expanded, values);
+            std::string expected;
+            try {
+                expected = DocumentXml(LoadStorageFromXML(expanded));
+            } catch (const std::exception&) {
+                expected = "(does not parse)";
+            }
+            if (!parsed) continue;
+            const Ref<IHierStorage> fast = parsed->Expand(values);
+            const bool trusted = params != &markupNames && params != &brokenUtf8 && params != &zero;
+            EXPECT_EQ(fast != nullptr, trusted);
+            if (fast) {
+                EXPECT_EQ(DocumentXml(fast), expected);
+            }
+        }
+    }
+}
+
+// Through the factory: every template and parameter set gives the widget the
+// expanded text gives, whichever path made it.
+TEST(WidgetFactoryMacroTemplate, TheFactoryMakesTheWidgetTheExpandedTextMakes) {
+    const char* templates[] = {
+        R"(<widget type="test_widget" name="w_%name%" anchor_left="%left%" visible="%visible%" extraparams="\note=%note%"/>)",
+        R"(<widget type="group_widget" name="g%name%"><widgets><widget type="test_widget" name="%name%" anchor_left="%left%"/><widget type="test_widget" name="b" extraparams="\note=%note%%note%"/></widgets></widget>)",
+        R"(<widget type="test_widget" %attr%="%name%" extraparams="\note=%note%"/>)",
+        R"(<widget type="test_widget" name="&amp;%name%"><!-- %note% --></widget>)",
+    };
+    struct TParamSet {
+        const char* name;
+        const char* left;
+        const char* visible;
+        const char* note;
+    };
+    const TParamSet sets[] = {
+        {"one", "3", "yes", "plain"},
+        {R"(x" visible="yes)", "-7.25", "no", "a<b&c"},
+        {"%note%", "%left%", "yes", "<widgets><widget type=\"test_widget\"/></widgets>"},
+        {"it's", "", "", "\xC3\xA9"},
+    };
+    for (const char* text : templates) {
+        SCOPED_TRACE(text);
+        Ref<TWidgetFactory> factory = CreateObject<TWidgetFactory>();
+        factory->SetWidgetString(text);
+        for (const TParamSet& set : sets) {
+            SCOPED_TRACE(set.name);
+            Ref<IParamCollection> p =
+                Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
+            p->SetValue("name", Variant(set.name));
+            p->SetValue("left", Variant(set.left));
+            p->SetValue("visible", Variant(set.visible));
+            p->SetValue("note", Variant(set.note));
+            p->SetValue("attr", Variant("name"));
+            const Ref<IWidget> made = factory->CreateWidget(p);
+            const Ref<IWidget> parsed = WidgetFromXMLText(factory->ExpandMacros(p));
+            ASSERT_TRUE(made);
+            ASSERT_TRUE(parsed);
+            EXPECT_EQ(made->GetName(), parsed->GetName());
+            EXPECT_EQ(WidgetToXMLText(made), WidgetToXMLText(parsed));
+            EXPECT_EQ(made->GetLeft(), parsed->GetLeft());
+            EXPECT_EQ(made->GetVisible(), parsed->GetVisible());
+            EXPECT_FALSE(Query<IPersistObject2>(made)->IsStored());
+        }
     }
 }
 

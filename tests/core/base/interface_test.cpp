@@ -117,6 +117,89 @@ TEST(Ref, AReferenceToThisInsideTheConstructorFreesNothing) {
     EXPECT_EQ(g_alive, 0);
 }
 
+// Query remembers each answer by the vtable of the object it was asked
+// about; these shapes are where a remembered answer could be wrong: one
+// interface pointer type reaching different classes, an answer that depends
+// on which copy of a base the pointer stands in, a class asked about itself
+// while a base of it is still being built or already being torn down.
+class IShape : public virtual IInterface {
+public:
+    virtual int Sides() const = 0;
+};
+class ISide {
+public:
+    virtual ~ISide() = default;
+};
+class TSideOwner : public ISide {};
+class TLeftOwner : public TSideOwner {};
+class TRightOwner : public TSideOwner {};
+// Two TSideOwner copies: which one a query finds depends on where it starts.
+class TBothOwners : public TLeftOwner, public TRightOwner {};
+
+std::vector<int> g_seenByBase;  // what TQueryingBase found of its own object
+
+class TQueryingBase : public virtual IInterface {
+public:
+    TQueryingBase() { g_seenByBase.push_back(Query<IShape>(this) ? 1 : 0); }
+    ~TQueryingBase() override { g_seenByBase.push_back(Query<IShape>(this) ? 1 : 0); }
+};
+class TSquare : public TQueryingBase, public IShape, public IExtra {
+public:
+    int Sides() const override { return 4; }
+    int Extra() const override { return 40; }
+};
+class TTriangle : public IExtra, public IShape {
+public:
+    int Sides() const override { return 3; }
+    int Extra() const override { return 30; }
+};
+
+TEST(Ref, QueryAnswersWhatDynamicCastAnswersWhateverWasAskedBefore) {
+    const Ref<TSquare> square = MakeRef<TSquare>();
+    const Ref<TTriangle> triangle = MakeRef<TTriangle>();
+    const Ref<TNode> node = MakeRef<TNode>(7);
+    const IInterface* objects[] = {square.get(), triangle.get(), node.get()};
+    // Twice over, in both orders, so each answer is also given from memory.
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            IInterface* object = const_cast<IInterface*>(objects[round % 2 ? 2 - i : i]);
+            SCOPED_TRACE(testing::Message() << "round " << round << ", object " << i);
+            EXPECT_EQ(Query<IShape>(object).get(), dynamic_cast<IShape*>(object));
+            EXPECT_EQ(Query<IExtra>(object).get(), dynamic_cast<IExtra*>(object));
+            EXPECT_EQ(Query<INode>(object).get(), dynamic_cast<INode*>(object));
+            if (IExtra* extra = dynamic_cast<IExtra*>(object)) {
+                EXPECT_EQ(Query<IShape>(extra).get(), dynamic_cast<IShape*>(extra));
+                EXPECT_EQ(Query<INode>(extra).get(), dynamic_cast<INode*>(extra));
+            }
+        }
+    }
+    EXPECT_EQ(Query<IShape>(Ref<IExtra>(triangle.get()))->Sides(), 3);
+    EXPECT_EQ(Query<IShape>(Ref<IExtra>(square.get()))->Sides(), 4);
+
+    TBothOwners both;
+    ISide* left = static_cast<TLeftOwner*>(&both);
+    ISide* right = static_cast<TRightOwner*>(&both);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(interface_detail::CachedCast<TSideOwner>(left), dynamic_cast<TSideOwner*>(left));
+        EXPECT_EQ(interface_detail::CachedCast<TSideOwner>(right),
+                  dynamic_cast<TSideOwner*>(right));
+        EXPECT_NE(dynamic_cast<TSideOwner*>(left), dynamic_cast<TSideOwner*>(right));
+    }
+}
+
+TEST(Ref, AQueryDuringConstructionOrDestructionSeesOnlyWhatIsBuilt) {
+    g_seenByBase.clear();
+    for (int i = 0; i < 2; ++i) {
+        const Ref<TSquare> square = MakeRef<TSquare>();
+        // The complete object between the base's two queries.
+        IInterface* object = static_cast<TQueryingBase*>(square.get());
+        EXPECT_EQ(Query<IShape>(object).get(), static_cast<IShape*>(square.get()));
+    }
+    // Built and torn down twice; the second time from memory. The base alone
+    // is no shape.
+    EXPECT_EQ(g_seenByBase, (std::vector<int>{0, 0, 0, 0}));
+}
+
 // A function that, like the loaders, takes whatever it is given as a Ref.
 int IdThroughRef(const Ref<IInterface>& object) {
     Ref<INode> node = Query<INode>(object);
