@@ -289,6 +289,12 @@ TEST(PathPositions, BezierCurvesToTheBit) {
     }
 }
 
+// GCC 12 takes the vectors nested in the table of cases below for
+// uninitialised once the test is inlined (a false report, gone in GCC 13).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(PathPositions, CompositesToTheBit) {
     const TSegmentDef rectangle[] = {{100, 100, 540, 100, 750},
                                      {540, 100, 540, 380, 750},
@@ -337,6 +343,9 @@ TEST(PathPositions, CompositesToTheBit) {
         }
     }
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic pop
+#endif
 
 // Output cells that are missing or shared: a missing "Y" reads 0 whatever is
 // computed, and a segment whose "X" and "Y" are linked to one cell of its

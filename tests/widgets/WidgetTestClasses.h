@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/ParamStringUtils.h"
@@ -30,6 +31,23 @@ inline bool& JournalOn() {
 inline void Note(const std::string& line) {
     Journal().push_back(line);
 }
+
+// An owner that records the rectangles it is given.
+class TRecordingOwner : public TNamedObject, public virtual IWidgetOwner {
+public:
+    Ref<IEngine> GetEngine() override { return nullptr; }
+    Ref<IWindow> GetWindow() override { return nullptr; }
+    Ref<IEventHandler> GetEventHandler() override { return nullptr; }
+    TPoint ScreenToClient(int32_t x, int32_t y) override { return {x, y}; }
+    Ref<IWidget> CreateFactoryWidget(const std::string&, const Ref<IParamCollection>&) override {
+        return nullptr;
+    }
+    Ref<IWidget> FindWidget(std::string_view) override { return nullptr; }
+    std::string GetPath() override { return "owner"; }
+    void InvalidateRect(const TRect& rect) override { rects.push_back(rect); }
+
+    std::vector<TRect> rects;
+};
 
 // A leaf of its own size that covers its rectangle with "color" (through the
 // surface, so drawing keeps to the dirty rectangles) and records its calls.

@@ -17,22 +17,6 @@ namespace {
 using Rects = std::vector<TRect>;
 using Names = std::vector<std::string>;
 
-class TRecordingOwner : public TNamedObject, public virtual IWidgetOwner {
-public:
-    Ref<IEngine> GetEngine() override { return nullptr; }
-    Ref<IWindow> GetWindow() override { return nullptr; }
-    Ref<IEventHandler> GetEventHandler() override { return nullptr; }
-    TPoint ScreenToClient(int32_t x, int32_t y) override { return {x, y}; }
-    Ref<IWidget> CreateFactoryWidget(const std::string&, const Ref<IParamCollection>&) override {
-        return nullptr;
-    }
-    Ref<IWidget> FindWidget(std::string_view) override { return nullptr; }
-    std::string GetPath() override { return "owner"; }
-    void InvalidateRect(const TRect& rect) override { rects.push_back(rect); }
-
-    Rects rects;
-};
-
 // A leaf that rests whenever a plain widget may, and counts its steps.
 class TRestingLeaf : public TSingleWidget {
 public:
