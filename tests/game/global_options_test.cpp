@@ -107,7 +107,9 @@ TEST_F(GlobalOptionsTest, SeveralOptionsAreWrittenTogetherAndWhatCannotBeStoredI
         Restart();
         EXPECT_EQ(WriteGlobalOptions(c.options), c.result);
         ASSERT_EQ(std::filesystem::exists(UserFile("options.dat")), *c.tree != '\0');
-        if (*c.tree) EXPECT_EQ(OptionsTree(), c.tree);
+        if (*c.tree) {
+            EXPECT_EQ(OptionsTree(), c.tree);
+        }
     }
     EXPECT_TRUE(log.Has({"PLAYER: ", "cannot name an option"}));
     EXPECT_TRUE(log.Has({"PLAYER: ", "holds a zero byte"}));
