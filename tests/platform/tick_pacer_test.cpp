@@ -43,7 +43,8 @@ TEST(TickPacer, TicksRunBackToBackUntilTheFirstFrameThenOneAPeriod) {
         EXPECT_EQ(pacer.Due(), start);  // the first tick at once
         for (size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE("step " + std::to_string(i));
-            pacer.Ticked(c.steps[i].outcome, start + std::chrono::milliseconds(c.steps[i].endsAtMs));
+            pacer.Ticked(c.steps[i].outcome,
+                         start + std::chrono::milliseconds(c.steps[i].endsAtMs));
             EXPECT_EQ(pacer.Due(), start + std::chrono::milliseconds(c.steps[i].dueMs));
         }
     }
