@@ -4,6 +4,7 @@
 #include <exception>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/base/Log.h"
 #include "core/base/SafeConvert.h"
@@ -646,11 +647,19 @@ void TGame::LoadGlobalOptions() {
     if (!options_) return;
     const Ref<IParamCollection> options = options_;
     const int32_t count = options->GetCount();
+    // The options the store lacks (all of them on a first start) are written
+    // in one save.
+    std::vector<std::pair<std::string, std::string>> missing;
     for (int32_t i = 0; i < count; ++i) {
         const Ref<IParam> option = options->GetParam(Variant(i));
         if (!option || !IsGlobalOption(option->GetName())) continue;
-        if (!LoadGlobalOption(option->GetName())) SaveGlobalOption(option->GetName());
+        if (LoadGlobalOption(option->GetName())) continue;
+        try {
+            missing.emplace_back(option->GetName(), option->GetValue().ToString());
+        } catch (const std::exception&) {
+        }
     }
+    if (!missing.empty() && engine_) WriteGlobalOptions(missing);
 }
 
 void TGame::ApplyOptionsToEngine() {

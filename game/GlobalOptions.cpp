@@ -96,6 +96,23 @@ bool TGlobalOptions::ReadOption(const std::string& name, std::string& value) {
 }
 
 bool TGlobalOptions::WriteOption(const std::string& name, const std::string& value) {
+    return SetOption(name, value) && Save();
+}
+
+bool TGlobalOptions::WriteOptions(const std::vector<std::pair<std::string, std::string>>& options) {
+    bool result = true;
+    bool changed = false;
+    for (const auto& [name, value] : options) {
+        if (SetOption(name, value)) {
+            changed = true;
+        } else {
+            result = false;
+        }
+    }
+    return changed ? Save() && result : result;
+}
+
+bool TGlobalOptions::SetOption(const std::string& name, const std::string& value) {
     if (!IsElementName(name)) {
         Log(kPlayerLogModule, "\"" + name + "\" cannot name an option; it is not stored");
         return false;
@@ -114,7 +131,7 @@ bool TGlobalOptions::WriteOption(const std::string& name, const std::string& val
         Log(kPlayerLogModule, "Cannot set the option " + name + ": " + e.what());
         return false;
     }
-    return Save();
+    return true;
 }
 
 bool ReadGlobalOption(const std::string& name, std::string& value) {
@@ -123,6 +140,10 @@ bool ReadGlobalOption(const std::string& name, std::string& value) {
 
 bool WriteGlobalOption(const std::string& name, const std::string& value) {
     return g_options && g_options->WriteOption(name, value);
+}
+
+bool WriteGlobalOptions(const std::vector<std::pair<std::string, std::string>>& options) {
+    return g_options && g_options->WriteOptions(options);
 }
 
 void InitGlobalOptions() {

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/Units.h"
 #include "core/object/GeneralClasses.h"
@@ -34,6 +36,11 @@ public:
     // or "_") or the value holds a zero byte (both logged; nothing changes),
     // or when the save fails.
     bool WriteOption(const std::string& name, const std::string& value);
+    // Several options at once, with one save: a first start writes every
+    // option it did not find, and each save costs a file written and synced.
+    // The options that cannot be stored are refused as above (logged), the
+    // others are stored; false when any was refused or the save fails.
+    bool WriteOptions(const std::vector<std::pair<std::string, std::string>>& options);
 
     // Reads the document once; later calls answer true at once. A missing or
     // damaged file gives an empty document.
@@ -42,12 +49,16 @@ public:
     bool Save();
 
 private:
+    // Sets one option in the document held, without saving.
+    bool SetOption(const std::string& name, const std::string& value);
+
     Ref<IHierStorageRoot> document_;
     Ref<IHierStorage> root_;
 };
 
 bool ReadGlobalOption(const std::string& name, std::string& value);
 bool WriteGlobalOption(const std::string& name, const std::string& value);
+bool WriteGlobalOptions(const std::vector<std::pair<std::string, std::string>>& options);
 
 // The unit: creates the single store; the finalisation drops it.
 void InitGlobalOptions();

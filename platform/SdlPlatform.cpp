@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/PictureFit.h"
+#include "platform/TickPacer.h"
 #include "platform/UrlOpener.h"
 #include "platform/Utf8Text.h"
 
@@ -255,16 +256,12 @@ void TSdlPlatform::RestoreSignalActions() {
 }
 
 void TSdlPlatform::Run(uint32_t periodMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::milliseconds(periodMs > 0 ? periodMs : 1);
-    auto next = Clock::now() + period;
+    using Clock = TTickPacer::Clock;
+    TTickPacer pacer(std::chrono::milliseconds(periodMs > 0 ? periodMs : 1), Clock::now());
     while (!QuitRequested()) {
-        std::this_thread::sleep_until(next);
-        Tick();
-        // Like a timer: ticks that ran late are not made up in a burst.
-        next += period;
-        const auto now = Clock::now();
-        if (next < now) next = now;
+        std::this_thread::sleep_until(pacer.Due());
+        const TTickOutcome outcome = Tick();
+        pacer.Ticked(outcome, Clock::now());
     }
 }
 

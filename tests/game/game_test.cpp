@@ -708,6 +708,15 @@ TEST_F(GameShellTest, GlobalOptionsComeFromTheStoreOrAreWrittenThere) {
         EXPECT_EQ(game.Engine().GetOption(c.name), c.engine);
     }
     EXPECT_TRUE(Game().GetOption("NoSuchOption").IsNull());
+    // What was written is in the file, as the next run reads it.
+    DoneGlobalOptions();
+    InitGlobalOptions();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string("read afresh: ") + c.name);
+        std::string stored;
+        ASSERT_TRUE(ReadGlobalOption(c.name, stored));
+        EXPECT_EQ(stored, c.stored);
+    }
 }
 
 TEST_F(GameShellTest, SettingAnOptionStoresItAndAppliesTheEngineOnlyWhenNeeded) {

@@ -2,6 +2,11 @@
 // configuration values.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/lang/MultiLanguages.h"
 #include "game/GlobalOptions.h"
 #include "tests/game/PlayerDataDescribe.h"
@@ -78,11 +83,54 @@ TEST_F(GlobalOptionsTest, AFailedWriteAnswersFalseAndKeepsTheValueInMemory) {
     EXPECT_EQ(value, "10");
 }
 
+TEST_F(GlobalOptionsTest, SeveralOptionsAreWrittenTogetherAndWhatCannotBeStoredIsLeftOut) {
+    struct TCase {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> options;
+        bool result;
+        const char* tree;  // the file's, read afresh
+    };
+    const TCase cases[] = {
+        {"all stored, in their order",
+         {{"MusicVolume", "30"}, {"FullScreenMode", "no"}, {"ShowHints", "yes"}},
+         true,
+         "options(MusicVolume(\"30\") FullScreenMode(\"no\") ShowHints(\"yes\"))"},
+        {"a bad name and a zero byte refused, the others stored",
+         {{"two words", "1"}, {"SoundVolume", "70"}, {"Zero", std::string("a\0b", 3)}},
+         false,
+         "options(SoundVolume(\"70\"))"},
+        {"nothing to store: no file", {{"1st", "v"}}, false, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(UserFile("options.dat"));
+        Restart();
+        EXPECT_EQ(WriteGlobalOptions(c.options), c.result);
+        ASSERT_EQ(std::filesystem::exists(UserFile("options.dat")), *c.tree != '\0');
+        if (*c.tree) {
+            EXPECT_EQ(OptionsTree(), c.tree);
+        }
+    }
+    EXPECT_TRUE(log.Has({"PLAYER: ", "cannot name an option"}));
+    EXPECT_TRUE(log.Has({"PLAYER: ", "holds a zero byte"}));
+}
+
+TEST_F(GlobalOptionsTest, AFailedSaveOfSeveralAnswersFalseAndKeepsTheValuesInMemory) {
+    std::filesystem::create_directories(UserFile("options.dat"));
+    EXPECT_FALSE(WriteGlobalOptions({{"SoundVolume", "10"}, {"MusicVolume", "20"}}));
+    std::string value;
+    ASSERT_TRUE(ReadGlobalOption("SoundVolume", value));
+    EXPECT_EQ(value, "10");
+    ASSERT_TRUE(ReadGlobalOption("MusicVolume", value));
+    EXPECT_EQ(value, "20");
+}
+
 TEST_F(GlobalOptionsTest, WithoutTheUnitBothFunctionsAnswerFalse) {
     DoneGlobalOptions();
     std::string value;
     EXPECT_FALSE(ReadGlobalOption("ShowHints", value));
     EXPECT_FALSE(WriteGlobalOption("ShowHints", "yes"));
+    EXPECT_FALSE(WriteGlobalOptions({{"ShowHints", "yes"}}));
     EXPECT_FALSE(std::filesystem::exists(UserFile("options.dat")));
 }
 
