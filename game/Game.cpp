@@ -630,17 +630,25 @@ bool TGame::LoadGlobalOption(const std::string& name) {
     return true;
 }
 
-bool TGame::SaveGlobalOption(const std::string& name) {
-    if (!options_ || !engine_) return false;
-    const Ref<IParam> option = options_->GetParam(Variant(name));
-    if (!option) return false;
-    std::string text;
+namespace {
+
+// An option's value as the store keeps it; false when it has no text form.
+bool OptionText(IParam& option, std::string& text) {
     try {
-        text = option->GetValue().ToString();
+        text = option.GetValue().ToString();
+        return true;
     } catch (const std::exception&) {
         return false;
     }
-    return WriteGlobalOption(name, text);
+}
+
+}  // namespace
+
+bool TGame::SaveGlobalOption(const std::string& name) {
+    if (!options_ || !engine_) return false;
+    const Ref<IParam> option = options_->GetParam(Variant(name));
+    std::string text;
+    return option && OptionText(*option, text) && WriteGlobalOption(name, text);
 }
 
 void TGame::LoadGlobalOptions() {
@@ -653,10 +661,9 @@ void TGame::LoadGlobalOptions() {
     for (int32_t i = 0; i < count; ++i) {
         const Ref<IParam> option = options->GetParam(Variant(i));
         if (!option || !IsGlobalOption(option->GetName())) continue;
-        if (LoadGlobalOption(option->GetName())) continue;
-        try {
-            missing.emplace_back(option->GetName(), option->GetValue().ToString());
-        } catch (const std::exception&) {
+        std::string text;
+        if (!LoadGlobalOption(option->GetName()) && OptionText(*option, text)) {
+            missing.emplace_back(option->GetName(), std::move(text));
         }
     }
     if (!missing.empty() && engine_) WriteGlobalOptions(missing);
