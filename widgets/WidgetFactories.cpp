@@ -62,66 +62,29 @@ bool IsWellFormedUtf8(std::string_view text) {
 }
 
 // An attribute value or text as written (UTF-8, with references) decoded as
-// the parser decodes it; false for a reference the parser would refuse.
+// the parser decodes it, by the parser itself when there is anything to
+// decode; false for what the parser would refuse.
 bool DecodeSource(std::string_view source, WideString& out) {
     if (IsAscii(source) && source.find('&') == std::string_view::npos) {
         out.assign(source.begin(), source.end());  // the usual value: no decoding
         return true;
     }
-    const WideString wide = UTF8ToWide(source);
-    if (wide.empty() != source.empty()) return false;
-    out.clear();
-    out.reserve(wide.size());
-    for (size_t i = 0; i < wide.size();) {
-        if (wide[i] != u'&') {
-            out += wide[i++];
-            continue;
-        }
-        const size_t semicolon = wide.find(u';', i);
-        if (semicolon == WideString::npos) return false;
-        const std::u16string_view ref(wide.data() + i + 1, semicolon - i - 1);
-        i = semicolon + 1;
-        if (ref.starts_with(u"#")) {
-            const bool hex = ref.starts_with(u"#x");
-            const std::u16string_view digits = ref.substr(hex ? 2 : 1);
-            if (digits.empty()) return false;
-            uint32_t code = 0;
-            for (const char16_t c : digits) {
-                uint32_t digit;
-                if (c >= u'0' && c <= u'9') {
-                    digit = c - u'0';
-                } else if (hex && c >= u'a' && c <= u'f') {
-                    digit = c - u'a' + 10;
-                } else if (hex && c >= u'A' && c <= u'F') {
-                    digit = c - u'A' + 10;
-                } else {
-                    return false;
-                }
-                code = std::min<uint32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
-            }
-            if (code > 0x10FFFF) return false;
-            if (code >= 0x10000) {
-                code -= 0x10000;
-                out += static_cast<char16_t>(0xD800 + (code >> 10));
-                out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-            } else {
-                out += static_cast<char16_t>(code);
-            }
-        } else if (ref == u"amp") {
-            out += u'&';
-        } else if (ref == u"quot") {
-            out += u'"';
-        } else if (ref == u"lt") {
-            out += u'<';
-        } else if (ref == u"gt") {
-            out += u'>';
-        } else if (ref == u"apos") {
-            out += u'\'';
-        } else {
-            return false;
-        }
+    const char quote = source.find('"') == std::string_view::npos ? '"' : '\'';
+    if (source.find(quote) != std::string_view::npos || source.find('<') != std::string_view::npos) {
+        return false;
     }
-    return true;
+    try {
+        const Ref<IXmlDocument> document =
+            ParseXmlText("<a v=" + std::string(1, quote) + std::string(source) + quote + "/>");
+        const Ref<IXmlNode> element = document ? document->DocumentElement() : nullptr;
+        if (!element) return false;
+        const int32_t id = element->GetNameTable()->GetID(u"v");
+        if (!element->AttrExists(id)) return false;
+        out = element->GetAttr(id, WideString());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // The parser keeps a text only when a unit of it is above 32.
