@@ -127,7 +127,10 @@ struct TSdlPlatform::TGl {
             return true;
         }
         if (width == refusedWidth && height == refusedHeight) return false;
-        while (GetError() != GL_NO_ERROR) {
+        // Earlier errors are cleared first, so that the check below sees this
+        // upload's own; bounded, as a driver without a current context
+        // answers an error on every call.
+        for (int i = 0; i < 16 && GetError() != GL_NO_ERROR; ++i) {
         }
         if (texture == 0) GenTextures(1, &texture);
         BindTexture(GL_TEXTURE_2D, texture);
