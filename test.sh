@@ -15,7 +15,9 @@ scripts/run-fuzzers.sh 30
 # An X server with Mesa's software OpenGL for the tests that open a real window.
 # Xvfb picks a free display number and writes it once it is ready.
 xvfb_display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xvfb_display_file" 2>/dev/null &
+# -noreset: by default the server resets when its last client leaves, and a
+# test connecting during that reset (slow on a busy machine) is refused.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$xvfb_display_file" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$xvfb_display_file"' EXIT
 for _ in $(seq 100); do [ -s "$xvfb_display_file" ] && break; sleep 0.1; done

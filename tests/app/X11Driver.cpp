@@ -118,6 +118,11 @@ TX11Driver::TX11Driver() {
     if (display_) XSetErrorHandler(IgnoreXErrors);
 }
 
+bool TX11Driver::DisplayNamed() {
+    const char* name = std::getenv("DISPLAY");
+    return name && *name;
+}
+
 TX11Driver::~TX11Driver() {
     if (pid_ > 0 && Running()) {
         ::kill(pid_, SIGKILL);

@@ -46,6 +46,9 @@ public:
     TX11Driver& operator=(const TX11Driver&) = delete;
 
     bool Connected() const { return display_ != nullptr; }
+    // Whether DISPLAY names a display at all: without one a test has nothing
+    // to drive, while one named but not opened is a failure.
+    static bool DisplayNamed();
     // Whether the server offers XTEST, which the input needs.
     bool HasXTest() const;
 

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -159,7 +160,8 @@ bool IsNotice(const std::string& name) {
 class PlayThrough : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!real_.Connected()) GTEST_SKIP() << "no X display (DISPLAY is not set)";
+        if (!TX11Driver::DisplayNamed()) GTEST_SKIP() << "no X display (DISPLAY is not set)";
+        ASSERT_TRUE(real_.Connected()) << "the X display " << std::getenv("DISPLAY") << " could not be opened";
         ASSERT_TRUE(real_.HasXTest()) << "the X server offers no XTEST extension";
         ApplyQuillmarchConfiguration();
         // The program's player data folder, apart from the shadow's.
