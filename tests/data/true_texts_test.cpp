@@ -4,10 +4,12 @@
 // the help on the first error gives the game's own limit; a button that
 // leaves a level names the screen it leads to, and the queries on leaving
 // or quitting a game say what is given up; the shop's message when the
-// picture's last stage opens says what the shop then offers. Frames are
-// kept in test-artifacts/texts of the build folder.
+// picture's last stage opens says what the shop then offers, and its
+// sparkles and banner say what the points buy after every purchase. Frames
+// are kept in test-artifacts/texts of the build folder.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,7 +30,10 @@
 #include "tests/data/BuiltGameTest.h"
 #include "tests/support/GameHarness.h"
 #include "widgets/ButtonControl.h"
+#include "widgets/GroupStorage.h"
 #include "widgets/TextWidget.h"
+#include "widgets/WidgetUtils.h"
+#include "world/ShopControl.h"
 
 namespace {
 
@@ -668,6 +673,136 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"this bonus round is given up",
                                  "its points so far are lost and enter no high score"}}),
     [](const auto& info) { return std::string(info.param.bonus ? "Bonus" : "Level"); });
+
+// --- The shop's sparkles and banner
+
+// After every purchase each item on sale sparkles exactly when its price in
+// the catalogue is within the points left, and the banner says what is left
+// to buy: a glowing silhouette to click, items dearer than the points, or
+// nothing at all.
+class ShopPurchases : public TrueTexts {
+protected:
+    int64_t CatalogueCost(const std::string& layer, const std::string& item) const {
+        const Ref<IGroupsStorage> catalogue =
+            Query<IGroupsStorage>(game_->Game()->GetOption("magic_items").ToInterface());
+        const Ref<IItemCollection> entry =
+            catalogue ? catalogue->GetItem("japan", layer, item) : nullptr;
+        return entry ? std::stoll(TextOrEmpty(entry->GetValue("cost", Variant("")))) : -1;
+    }
+    void OpenShop() {
+        game_->ClickAt("button_shop");
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
+        game_->Step(10, 20);
+    }
+    // A click on the item's silhouette (the point of it nearest its middle
+    // that the shop takes for it), as a player points and clicks.
+    void Buy(const std::string& layer, const std::string& item) {
+        const Ref<IWidget> widget = game_->Find("locations/japan/" + layer + "/items/" + item);
+        auto* shop =
+            dynamic_cast<TQuillmarchControlSceneShop*>(game_->Find("control_scene_shop").get());
+        ASSERT_TRUE(widget && shop);
+        const TRect bounds = GetWidgetScreenBounds(widget);
+        const TPoint middle{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
+        TPoint at{-1, -1};
+        int64_t nearest = INT64_MAX;
+        for (int32_t y = bounds.top; y < bounds.bottom; y += 2) {
+            for (int32_t x = bounds.left; x < bounds.right; x += 2) {
+                const int64_t d =
+                    int64_t(x - middle.x) * (x - middle.x) + int64_t(y - middle.y) * (y - middle.y);
+                if (d < nearest && shop->ItemAt(x, y).get() == widget.get()) {
+                    nearest = d;
+                    at = {x, y};
+                }
+            }
+        }
+        ASSERT_GE(at.x, 0) << item << " is nowhere to click";
+        game_->MouseMove(at.x, at.y);
+        game_->Step(5, 20);
+        game_->Click(at.x, at.y);
+        game_->Step(1, 20);
+    }
+    void CloseItemInfo() {
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_ItemInfo"); })) << game_->StackNames();
+        game_->ClickAt("button_ok");
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); })) << game_->StackNames();
+        game_->Step(2, 20);
+    }
+    // The shop on the layer as it should be with `left` points.
+    void ExpectShopTells(const std::string& layer, int64_t left, const std::string& when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(ProfileValue("magic_points"), std::to_string(left));
+        const Ref<IWidget> items = game_->Find("locations/japan/" + layer + "/items");
+        ASSERT_TRUE(items && items->GetChildren());
+        bool onSale = false, reachable = false;
+        for (int32_t i = 0; i < items->GetChildren()->GetCount(); ++i) {
+            const Ref<IWidget> item = items->GetChildren()->GetWidgetByIndex(i);
+            if (TextOrEmpty(item->GetProperty("state")) != "locked") continue;
+            onSale = true;
+            const int64_t cost = CatalogueCost(layer, item->GetName());
+            ASSERT_GE(cost, 0) << item->GetName();
+            const bool within = cost <= left;
+            reachable = reachable || within;
+            const Ref<IWidget> sparkle = item->FindWidget("locked/ps_shadowitem");
+            const bool sparkles = sparkle && sparkle->GetVisible() && !sparkle->GetPaused();
+            EXPECT_EQ(sparkles, within)
+                << item->GetName() << " costs " << cost << ", " << left << " left";
+            EXPECT_EQ(TextOrEmpty(item->GetProperty("available")), within ? "yes" : "no")
+                << item->GetName();
+        }
+        game_->Step(1, 20);
+        ExpectDrawnWhole("shop_hint");
+        const std::string banner = Text("shop_hint");
+        if (reachable) {
+            EXPECT_TRUE(Says(banner, "click a glowing silhouette")) << banner;
+        } else if (onSale) {
+            EXPECT_TRUE(Says(banner, "the items left cost more than your magic points")) << banner;
+        } else {
+            EXPECT_EQ(layer, "layer_3");
+            EXPECT_TRUE(Says(banner, "every magic item of this place is bought")) << banner;
+        }
+    }
+    // Buys the items one after the other, the shop checked after each
+    // purchase and after its information closes; left goes down by the
+    // catalogue's prices.
+    void BuyInTurn(const std::string& layer, std::initializer_list<const char*> items,
+                   int64_t& left) {
+        for (const char* item : items) {
+            Buy(layer, item);
+            left -= CatalogueCost(layer, item);
+            ExpectShopTells(layer, left, std::string("bought the ") + item);
+            CloseItemInfo();
+            ExpectShopTells(layer, left, std::string("after the ") + item + "'s information");
+        }
+    }
+};
+
+TEST_F(ShopPurchases, SparklesAndBannerSayWhatThePointsBuy) {
+    HelpsSeen();
+    // The first stage, nothing bought, 1,050 points.
+    Set("current_level_japan", "4");
+    Set("magic_points", "1050");
+    OpenScene("japan");
+    OpenShop();
+    int64_t left = 1050;
+    ExpectShopTells("layer_1", left, "the shop opened");
+    BuyInTurn("layer_1", {"lantern", "torii"}, left);
+    Shot("14-shop-too-dear");
+    game_->ClickAt("button_exit");
+    ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
+        << game_->StackNames();
+
+    // The last stage: every item of it bought in turn.
+    Set("location_layer_japan", "layer_3");
+    Set("items_japanlayer_1", "lantern,torii,pine,");
+    Set("items_japanlayer_2", "cherry,pagoda,bridge,");
+    Set("magic_points", "5000");
+    left = 5000;
+    game_->Step(20, 20);
+    OpenShop();
+    ExpectShopTells("layer_3", left, "the last stage opened");
+    BuyInTurn("layer_3", {"paper_lanterns", "crane", "bell"}, left);
+    Shot("15-shop-all-bought");
+}
 
 // --- The shop's last stage
 
