@@ -667,12 +667,8 @@ void TQuillmarchControlGameBonus::CountError(const Ref<IWidget>& cell) {
         params->SetValue("init_y", Variant(cell->GetTop()));
         StartScenario("scenario_nonogram_error", params);
     }
-    const Ref<IParamCollection> profile = CurrentProfileParams(GetOwner());
-    if (profile && TextOrEmpty(profile->GetValue("show_hint_error", Variant("no"))) == "no") {
-        profile->SetValue("show_hint_error", Variant("yes"));
-        if (const Ref<IGameScreenOwner> game = GameOwnerOf(GetOwner()))
-            game->ShowGameScreen("GS_HintError", nullptr);
-    }
+    // The round's limit holds over all its pictures, so its help says so.
+    ShowFirstErrorHelp(GetOwner(), "%help_error_bonus%", errorsAllowed_, errorsMade_);
 }
 
 void TQuillmarchControlGameBonus::CheckLines(int32_t row, int32_t col) {

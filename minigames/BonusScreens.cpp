@@ -9,7 +9,7 @@
 #include "core/storage/XMLStorage.h"
 #include "game/HighScores.h"
 #include "minigames/BonusControl.h"
-#include "nonogram/GameScreenNonogram.h"  // SetScreenWidgetText
+#include "nonogram/GameScreenNonogram.h"  // the queries and menu it shares with the levels
 #include "widgets/GroupStorage.h"
 #include "widgets/WidgetFactories.h"
 
@@ -36,6 +36,10 @@ int32_t WholeOr(const Variant& value, int32_t fallback) {
     }
     return static_cast<int32_t>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
 }
+
+// Leaving gives up the whole round, all its pictures and its points.
+constexpr TLeavingTexts kBonusLeavingTexts = {"%title_leave_bonus%", "%query_leave_bonus%",
+                                              "%quit_bonus_question%"};
 
 double NumberOr(const Variant& value, double fallback) {
     double d = 0;
@@ -274,7 +278,7 @@ void TQuillmarchGameScreenGameBonus::ChildScreenClosed(const std::string& screen
         const Ref<IParam> first = results->GetParam(Variant(0));
         const std::string pressed = first ? TextOrEmpty(first->GetValue()) : std::string();
         if (pressed == "button_main_menu") {
-            if (!ShowGameScreen("GS_QueryMainMenu", nullptr)) GiveUp(results);
+            if (!ShowLeaveQuery(*this, kBonusLeavingTexts)) GiveUp(results);
         } else if (pressed == "button_options") {
             ShowGameScreen("GS_Options", nullptr);
         } else if (pressed == "button_rules") {
@@ -284,12 +288,14 @@ void TQuillmarchGameScreenGameBonus::ChildScreenClosed(const std::string& screen
             if (gameControl_.Lock() && !ShowGameScreen("GS_QueryRestart", nullptr))
                 SendToControl(kBonusCommandRestart, RestartParams());
         } else if (pressed == "button_exit") {
-            ShowGameScreen("GS_Quit", nullptr);
+            ShowQuitQuery(*this, kBonusLeavingTexts);
         }
     } else if (screenName == "GS_QueryRestart") {
         if (button("Button") == "button_yes") SendToControl(kBonusCommandRestart, RestartParams());
     } else if (screenName == "GS_QueryMainMenu") {
         if (button("Button") == "button_yes") GiveUp(results);
+    } else if (screenName == "GS_Quit") {
+        RestoreQuitQuestion(*this);
     } else if (screenName == "GS_Options") {
         const Ref<IWidget> tools = toolsControl_.Lock();
         if (!tools) return;

@@ -8,7 +8,8 @@
 // the bonus control "control_game_nonogram", routes the tool, hint and menu
 // clicks, opens "GS_StatNonogramBonus" when the control reports the level's
 // end, answers the in-game menu ("GS_MiniMenu"), the restart and main-menu
-// queries, the options and the failure screens, and closes with
+// queries (which say that the whole round and its points are given up),
+// the options and the failure screens, and closes with
 // "level_completed", "level_total_points" and "LevelName" (or
 // "level_completed" = "no" alone when the player gives up).
 //

@@ -165,7 +165,13 @@ void TQuillmarchGameScreenGameBigMosaic::LoadLevelParams() {
 void TQuillmarchGameScreenGameBigMosaic::ClearBoard() {
     ClearChildren(cellsGroup_.Lock());
     if (const Ref<IWidget> close = closeButton_.Lock()) close->SetVisible(false);
+    SetGameTipText("%mosaic_game_tip%");
     selectedCell_ = nullptr;
+}
+
+void TQuillmarchGameScreenGameBigMosaic::SetGameTipText(const std::string& text) {
+    if (const Ref<IWidget> label = FindWidget("game_tip/text"))
+        label->SetProperty("text", Variant(text));
 }
 
 void TQuillmarchGameScreenGameBigMosaic::SetMat() {
@@ -359,6 +365,8 @@ void TQuillmarchGameScreenGameBigMosaic::EndLevel() {
     levelEnded_ = true;
     PlaySound("sound_level_completed");
     if (const Ref<IWidget> close = closeButton_.Lock()) close->SetVisible(true);
+    // Nothing is left to swap: the tip says how to go on.
+    SetGameTipText("%mosaic_whole_tip%");
     if (const Ref<IWidget> timer = FindWidget("timer")) timer->SetPaused(true);
 }
 

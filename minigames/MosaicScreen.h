@@ -99,6 +99,10 @@ public:
     // Every cell and scenario removed.
     void ClearGroups();
     void ShowGameTip();
+    // The text of the tip's label "game_tip/text": a language key. It asks
+    // for swaps while the board is being put together and says how to go on
+    // once the picture is whole.
+    void SetGameTipText(const std::string& text);
     void SetMat();
     void PrepareMapSurface(const Ref<IParamCollection>& params);
 

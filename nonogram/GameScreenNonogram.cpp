@@ -35,6 +35,9 @@ constexpr double kOffScreenLeft = 1024.0;
 
 constexpr const char* kMenuLeaveCaption = "buttons/button_main_menu/caption";
 
+constexpr TLeavingTexts kLevelLeavingTexts = {"%title_leave_level%", "%query_main_menu%",
+                                              "%quit_level_question%"};
+
 }  // namespace
 
 void TQuillmarchGameScreenGameNonogram::AttachOwner(IGameScreenOwner* owner) {
@@ -90,6 +93,24 @@ bool SetScreenWidgetText(const Ref<IGameScreenOwner>& game, const std::string& s
     if (!widget) return false;
     widget->SetProperty("text", Variant(text));
     return true;
+}
+
+bool ShowLeaveQuery(TGameScreen& screen, const TLeavingTexts& texts) {
+    const Ref<IGameScreenOwner> game = screen.GetGameScreenOwner();
+    SetScreenWidgetText(game, "GS_QueryMainMenu", "title", texts.leaveTitle);
+    SetScreenWidgetText(game, "GS_QueryMainMenu", "label_message", texts.leaveQuestion);
+    return screen.ShowGameScreen("GS_QueryMainMenu", nullptr);
+}
+
+bool ShowQuitQuery(TGameScreen& screen, const TLeavingTexts& texts) {
+    SetScreenWidgetText(screen.GetGameScreenOwner(), "GS_Quit", "label_question",
+                        texts.quitQuestion);
+    return screen.ShowGameScreen("GS_Quit", nullptr);
+}
+
+void RestoreQuitQuestion(TGameScreen& screen) {
+    SetScreenWidgetText(screen.GetGameScreenOwner(), "GS_Quit", "label_question",
+                        "%quit_question%");
 }
 
 bool TQuillmarchGameScreenGameNonogram::ShowWithWayBack(const char* screen, const char* caption) {
@@ -182,7 +203,7 @@ void TQuillmarchGameScreenGameNonogram::FollowRightButtonOption() {
 void TQuillmarchGameScreenGameNonogram::MenuClosed(const Ref<IParamCollection>& results) {
     const std::string button = ButtonOf(results);
     if (button == "button_main_menu") {
-        if (ShowGameScreen("GS_QueryMainMenu", nullptr)) return;
+        if (ShowLeaveQuery(*this, kLevelLeavingTexts)) return;
         const Ref<IParamCollection> answer = results ? results : NewParams();
         answer->SetValue("level_completed", Variant("no"));
         Leave(answer);
@@ -195,7 +216,7 @@ void TQuillmarchGameScreenGameNonogram::MenuClosed(const Ref<IParamCollection>& 
     } else if (button == "button_restart" && board_.Lock()) {
         if (!ShowGameScreen("GS_QueryRestart", nullptr)) Restart();
     } else if (button == "button_exit") {
-        ShowGameScreen("GS_Quit", nullptr);
+        ShowQuitQuery(*this, kLevelLeavingTexts);
     }
     // "button_unpause", or no answer: the level goes on.
 }
@@ -232,6 +253,8 @@ void TQuillmarchGameScreenGameNonogram::ChildScreenClosed(const std::string& scr
         Leave(answer);
     } else if (is("GS_Options")) {
         FollowRightButtonOption();
+    } else if (is("GS_Quit")) {
+        RestoreQuitQuestion(*this);
     }
 }
 

@@ -18,6 +18,7 @@
 // "all"), "GS_Quit" and the two result screens.
 //
 // Deactivating the program while this screen is on top opens "GS_MiniMenu".
+// The leave and quit queries say that the unfinished picture is not kept.
 // The menu's "button_main_menu" and the failure screen's "button_map" lead
 // back to the location's scene: before either screen shows, their captions
 // are named after that location ("%button_back_to_location%" with the text
@@ -77,6 +78,25 @@ private:
 // For a label that names what a button of another screen leads to.
 bool SetScreenWidgetText(const Ref<IGameScreenOwner>& game, const std::string& screen,
                          const std::string& path, const std::string& text);
+
+// What leaving a game in play gives up, as the queries that the levels and
+// the bonus rounds share say it: the leave query's title and question, and
+// the quit query's question (language keys). Each game sets its own before
+// it shows one of them.
+struct TLeavingTexts {
+    const char* leaveTitle;
+    const char* leaveQuestion;
+    const char* quitQuestion;
+};
+
+// Shows "GS_QueryMainMenu" ("title", "label_message") or "GS_Quit"
+// ("label_question") over the screen with the game's texts; false when the
+// game does not show it.
+bool ShowLeaveQuery(TGameScreen& screen, const TLeavingTexts& texts);
+bool ShowQuitQuery(TGameScreen& screen, const TLeavingTexts& texts);
+// Gives "GS_Quit" back its own question ("%quit_question%") once it closed
+// over a game: the main menu and the window's close box show it as it is.
+void RestoreQuitQuestion(TGameScreen& screen);
 
 // Registers "QuillmarchGameScreenGameNonogram".
 void RegisterGameScreenNonogramClasses();

@@ -1,5 +1,8 @@
 #include "nonogram/GameServices.h"
 
+#include <algorithm>
+
+#include "core/lang/MultiLanguages.h"
 #include "game/GameScreen.h"
 
 Ref<IGameScreenOwner> GameOwnerOf(IWidgetOwner* owner) {
@@ -20,4 +23,20 @@ void SetGameCursor(IWidgetOwner* owner, const std::string& name) {
     if (const Ref<ICursorCollection> cursors = game ? game->GetCursors() : nullptr) {
         cursors->SetCurrentCursor(name);
     }
+}
+
+void ShowFirstErrorHelp(IWidgetOwner* owner, const std::string& textKey, int32_t allowed,
+                        int32_t made) {
+    const Ref<IParamCollection> profile = CurrentProfileParams(owner);
+    if (!profile || TextOrEmpty(profile->GetValue("show_hint_error", Variant("no"))) != "no")
+        return;
+    profile->SetValue("show_hint_error", Variant("yes"));
+    SetTextVariable("errors_allowed", std::to_string(allowed));
+    SetTextVariable("errors_left", std::to_string(std::max(0, allowed - made)));
+    const Ref<IParamCollection> show =
+        Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
+    // Given as the label's text, so that the screen translates it anew.
+    show->SetValue("label_message", Variant(textKey));
+    if (const Ref<IGameScreenOwner> game = GameOwnerOf(owner))
+        game->ShowGameScreen("GS_HintError", show);
 }

@@ -3,6 +3,7 @@
 // owner chain ends at its screen, the tree's event handler.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "game/GameShellInterfaces.h"
@@ -14,3 +15,11 @@ Ref<IGameScreenOwner> GameOwnerOf(IWidgetOwner* owner);
 Ref<IParamCollection> CurrentProfileParams(IWidgetOwner* owner);
 // Makes the game's cursor of that name current; nothing without cursors.
 void SetGameCursor(IWidgetOwner* owner, const std::string& name);
+
+// The help on errors ("GS_HintError"), shown once per player at their first
+// error: its text, the language key textKey, is translated now with the
+// text variables "errors_allowed" := allowed and "errors_left" := what is
+// left of them after made. Each game sets both, so the help never shows
+// another game's numbers or none. Nothing without a current profile.
+void ShowFirstErrorHelp(IWidgetOwner* owner, const std::string& textKey, int32_t allowed,
+                        int32_t made);

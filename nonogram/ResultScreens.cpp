@@ -539,10 +539,8 @@ void TQuillmarchGameScreenNonogramBonusStat::ChildScreenClosed(
         // Cancelled: the player is back on the results.
         if (!results) return;
         results->SetValue("LevelName", Variant(bonusLevelName_));
-        const Ref<IWidget> total = FindWidget("levelTotalPoints");
-        // Without the line the score is still the one shown to the player.
-        results->SetValue("level_total_points", total ? total->GetProperty("text")
-                                                      : Variant(std::to_string(bonusTotalPoints_)));
+        // The score itself: the line shows it written for reading.
+        results->SetValue("level_total_points", Variant(bonusTotalPoints_));
         ShowGameScreen("GS_OnlineScores", results);
     } else if (screenName == "GS_OnlineScores" || screenName == "GS_Trophy") {
         closeRequested_ = CloseGameScreen(nullptr);

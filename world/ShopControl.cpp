@@ -36,6 +36,12 @@ int64_t Cost(const Ref<IWidget>& item) {
     return cost < 0 ? -1 : cost;
 }
 
+// An item on sale that the points reach.
+bool Affordable(const Ref<IWidget>& item, int64_t points) {
+    const int64_t cost = Cost(item);
+    return cost >= 0 && cost <= points;
+}
+
 // A flag given as a Boolean, a number or the texts "yes" and "true".
 bool IsTrue(const Variant& value) {
     if (value.IsUnassigned() || value.IsNull()) return false;
@@ -157,8 +163,7 @@ void TQuillmarchControlSceneShop::RefreshItems() {
                              item->GetName() + "\"; it is not for sale");
             item->SetProperty("cost", Variant(-1));
         }
-        const int64_t cost = Cost(item);
-        item->SetProperty("available", Variant(cost >= 0 && cost <= magicPoints_));
+        item->SetProperty("available", Variant(Affordable(item, magicPoints_)));
     });
     // Every layer below the current one is bought out.
     const int32_t current = ShopLayerNumber(layer_);
@@ -172,6 +177,37 @@ void TQuillmarchControlSceneShop::RefreshItems() {
             item->SetProperty("available", Variant(false));
         });
     }
+    ShowBuyingHint();
+}
+
+void TQuillmarchControlSceneShop::MarkAffordable() {
+    ForEachItem(LayerItems(layer_), [&](const Ref<IWidget>& item) {
+        if (State(item) != "locked") return;
+        const bool affordable = Affordable(item, magicPoints_);
+        // Set only on a change: setting it starts the sparkle afresh.
+        if (IsTrue(item->GetProperty("available")) != affordable)
+            item->SetProperty("available", Variant(affordable));
+    });
+}
+
+void TQuillmarchControlSceneShop::ShowBuyingHint() {
+    const Ref<IWidget> banner = FindWidget("../shop_hint");
+    if (!banner) return;
+    bool onSale = false, affordable = false;
+    ForEachItem(LayerItems(layer_), [&](const Ref<IWidget>& item) {
+        if (State(item) != "locked" || Cost(item) < 0) return;
+        onSale = true;
+        affordable = affordable || Affordable(item, magicPoints_);
+    });
+    // A layer below the last that is bought out opens the next one, which
+    // has items again.
+    const char* text = "%shop_how_to_buy%";
+    if (!onSale && ShopLayerNumber(layer_) == kLastLayer) {
+        text = "%shop_all_bought%";
+    } else if (onSale && !affordable) {
+        text = "%shop_too_dear%";
+    }
+    banner->SetProperty("text", Variant(text));
 }
 
 // --- Pointer
@@ -231,8 +267,7 @@ bool TQuillmarchControlSceneShop::MouseDown(int32_t x, int32_t y, int32_t shift,
         PostItemInfo(item, nullptr, false);
         ShowItemHint(item, false);
     } else if (state == "locked") {
-        const int64_t cost = Cost(item);
-        if (cost < 0 || cost > magicPoints_) return handled;
+        if (!Affordable(item, magicPoints_)) return handled;
         if (const Ref<IWindow> window = OwnerWindow()) window->PlaySound("sound_buy_item");
         BuyItem(item);
     }
@@ -245,10 +280,9 @@ void TQuillmarchControlSceneShop::ShowItemHint(const Ref<IWidget>& item, bool sh
     const Ref<IWidget> panel = FindWidget(state == "unlocked" ? "hint_big" : "hint");
     if (!panel) return;
     if (show && state == "locked") {
-        const int64_t cost = Cost(item);
-        const bool affordable = cost >= 0 && cost <= magicPoints_;
+        const bool affordable = Affordable(item, magicPoints_);
         panel->SetProperty("title", item->GetProperty("title"));
-        panel->SetProperty("cost", Variant(FormatThousands(cost)));
+        panel->SetProperty("cost", Variant(FormatThousands(Cost(item))));
         panel->SetProperty("icon_105", item->GetProperty("icon_105"));
         if (const Ref<IWidget> buy = panel->FindWidget("click_to_buy")) buy->SetVisible(affordable);
         if (const Ref<IWidget> short_ = panel->FindWidget("not_enough_points"))
@@ -298,6 +332,9 @@ void TQuillmarchControlSceneShop::BuyItem(const Ref<IWidget>& item) {
         PostItemInfo(item, params, true);
     }
     ShowItemHint(item, false);
+    // The points went down: the items they no longer reach stop sparkling.
+    MarkAffordable();
+    ShowBuyingHint();
     SaveProfiles();
 }
 

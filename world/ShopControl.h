@@ -10,7 +10,12 @@
 // Its children: "scenario_group" (the running reveals, made by the factories
 // "scenario_show_item" and "scenario_show_layer"), "hint" (a locked item's
 // panel, with "click_to_buy" and "not_enough_points") and "hint_big" (a
-// bought item's panel). Its sibling "mana_counter" shows the points.
+// bought item's panel). Its sibling "mana_counter" shows the points, its
+// sibling "shop_hint" what there is to do: "%shop_how_to_buy%" while an
+// item sparkles (or the next layer is to come), "%shop_too_dear%" when every
+// item left costs more than the points, "%shop_all_bought%" once the last
+// layer is bought out. A locked item sparkles ("available") exactly while
+// its price is within the points, after a purchase too.
 //
 // Commands: 21 start (the shop screen's show parameters: "active_map_part"),
 // 11 a reveal has ended, 23 open the next layer when the current one is
@@ -69,11 +74,15 @@ public:
     void SetMagicPoints(int64_t points);
 
     // Prices and titles from the catalogue, "available" by the points; the
-    // layers below the current one bought out.
+    // layers below the current one bought out; the banner.
     void RefreshItems();
+    // "available" of the current layer's locked items by the points now.
+    void MarkAffordable();
+    // The banner "../shop_hint" says what is left to buy.
+    void ShowBuyingHint();
     // The item under the window point; null when none.
     Ref<IWidget> ItemAt(int32_t x, int32_t y);
-    // Buys item: profile, points, reveal, save.
+    // Buys item: profile, points, reveal, the sparkles and banner, save.
     void BuyItem(const Ref<IWidget>& item);
     // The item's panel shown or hidden ("hint" when there is no item).
     void ShowItemHint(const Ref<IWidget>& item, bool show);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -91,6 +92,11 @@ std::string CellPath(int32_t row, int32_t col) {
     return "move_group/cells_group/cell_" + std::to_string(row) + "_" + std::to_string(col);
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 int32_t Whole(const Variant& value) {
     return value.IsString() ? std::stoi(value.ToString()) : value.ToInt();
 }
@@ -128,12 +134,16 @@ TEST_F(MiniGamesOnBuiltData, AMosaicIsPutTogetherByClicksAndReportsItsLocation) 
     EXPECT_EQ(mosaic->GetBoardState(), mbs_Playing);
 
     const int32_t rows = mosaic->GetRows(), cols = mosaic->GetCols();
-    // Shuffled: no tile starts home.
+    // Shuffled: no tile starts home, and the tip asks for swaps.
     for (int32_t r = 0; r < rows; ++r) {
         for (int32_t c = 0; c < cols; ++c) {
             EXPECT_EQ(Whole(game_->Find(CellPath(r, c))->GetProperty("state")), 0) << r << c;
         }
     }
+    const auto tip = [&] {
+        return Lower(game_->Find("game_tip/text")->GetProperty("text_utf8").ToString());
+    };
+    EXPECT_NE(tip().find("swap the tiles"), std::string::npos) << tip();
     // The first tile picked up shows the selection.
     game_->ClickAt(CellPath(0, 0));
     game_->Step(1);
@@ -189,6 +199,15 @@ TEST_F(MiniGamesOnBuiltData, AMosaicIsPutTogetherByClicksAndReportsItsLocation) 
     ASSERT_TRUE(RunUntil([&] { return game_->Find("button_close")->GetVisible(); }));
     EXPECT_TRUE(mosaic->GetLevelEnded());
     Shot("05-mosaic-complete");
+    // Whole, the tip asks for no more swaps: it names the button that goes
+    // on, which leads below to the statistics and out of the mosaic.
+    const std::string whole = tip();
+    EXPECT_NE(whole.find("the picture is whole"), std::string::npos) << whole;
+    EXPECT_EQ(whole.find("swap"), std::string::npos) << whole;
+    const size_t open = whole.find('"'), close = whole.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos) << whole;
+    EXPECT_EQ(whole.substr(open + 1, close - open - 1),
+              Lower(game_->Find("button_close/caption")->GetProperty("text_utf8").ToString()));
 
     game_->ClickAt("button_close");
     ASSERT_TRUE(RunUntil([&] { return OnTop("GS_StatBigMosaic"); }));

@@ -1,14 +1,19 @@
 // Texts the player reads, held against what then happens, on the game as
 // built: a button name quoted in a text is a label the player can find; the
 // bonus help's account of the mouse buttons is what the bonus board does;
-// a button that leaves a level names the screen it leads to; the shop's
-// message when the picture's last stage opens says what the shop then
-// offers. Frames are kept in test-artifacts/texts of the build folder.
+// the help on the first error gives the game's own limit; a button that
+// leaves a level names the screen it leads to, and the queries on leaving
+// or quitting a game say what is given up; the shop's message when the
+// picture's last stage opens says what the shop then offers, and its
+// sparkles and banner say what the points buy after every purchase. Frames
+// are kept in test-artifacts/texts of the build folder.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -17,6 +22,7 @@
 #include "core/base/Utf8.h"
 #include "core/lang/MultiLanguages.h"
 #include "core/storage/XMLStorage.h"
+#include "game/HighScores.h"
 #include "game/UserProfiles.h"
 #include "minigames/BonusControl.h"
 #include "nonogram/ControlGameNonogram.h"
@@ -24,7 +30,10 @@
 #include "tests/data/BuiltGameTest.h"
 #include "tests/support/GameHarness.h"
 #include "widgets/ButtonControl.h"
+#include "widgets/GroupStorage.h"
 #include "widgets/TextWidget.h"
+#include "widgets/WidgetUtils.h"
+#include "world/ShopControl.h"
 
 namespace {
 
@@ -33,6 +42,25 @@ namespace fs = std::filesystem;
 std::string Lower(std::string text) {
     for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+bool Says(const std::string& text, const std::string& claim) {
+    return Lower(text).find(claim) != std::string::npos;
+}
+
+// The whole numbers written in a text, in order.
+std::vector<int> NumbersIn(const std::string& text) {
+    std::vector<int> numbers;
+    static const std::regex number("[0-9]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+         it != std::sregex_iterator(); ++it)
+        numbers.push_back(std::stoi(it->str()));
+    return numbers;
+}
+
+std::string CellPath(int32_t row, int32_t col) {
+    return "control_game_nonogram/grid/cells/cell" + std::to_string(row) + "_" +
+           std::to_string(col);
 }
 
 class TrueTexts : public TBuiltGameTest {
@@ -55,6 +83,17 @@ protected:
     void Shot(const std::string& name) {
         const fs::path file = fs::path(QM_ARTIFACTS_DIR) / "texts" / (name + ".png");
         EXPECT_TRUE(WriteFramePng(*game_, file)) << file;
+    }
+    // Every character of the text at path is drawn: the text fits its label.
+    void ExpectDrawnWhole(const std::string& path) {
+        auto* text = dynamic_cast<TTextWidget*>(game_->Find(path).get());
+        ASSERT_NE(text, nullptr) << path;
+        for (const TSymbolInfo& symbol : text->Symbols()) {
+            if (symbol.character != u' ' && symbol.character != u'\n') {
+                ASSERT_TRUE(symbol.shown)
+                    << "character " << symbol.index << " of " << path << " is not drawn";
+            }
+        }
     }
     // The player's helps and hints seen, so that only what a test asks for
     // comes up.
@@ -87,6 +126,103 @@ protected:
         EXPECT_TRUE(board && RunUntil([&] { return board->GetGameMode() == 2; }));
         return board;
     }
+    // The number of errors Japan's bonus round allows, as its level on the
+    // bonus selection defines it.
+    int BonusErrorLimit() const {
+        const Ref<IGameScreenSlave> selection = game_->Screen("GS_MainBonus");
+        const Ref<IWidget> level =
+            selection ? selection->GetWindowWidget()->FindWidget("level_buttons/japan") : nullptr;
+        return level ? std::stoi(TextOrEmpty(level->GetProperty("errors"))) : -1;
+    }
+    // A closed cell of the board on top that holds no part of the picture;
+    // {-1, -1} when there is none.
+    std::pair<int32_t, int32_t> ClosedEmptyCell(const TNonogramRules& rules) const {
+        for (int32_t r = 0; r < rules.Rows(); ++r) {
+            for (int32_t c = 0; c < rules.Cols(); ++c) {
+                const Ref<IWidget> cell = game_->Find(CellPath(r, c));
+                if (rules.Value(r, c) == kCellEmpty && cell &&
+                    TextOrEmpty(cell->GetProperty("state")) == "closed")
+                    return {r, c};
+            }
+        }
+        return {-1, -1};
+    }
+    // The arrow on a closed empty cell of the board on top: one error.
+    void MakeError(const TNonogramRules& rules) {
+        const auto [row, col] = ClosedEmptyCell(rules);
+        ASSERT_GE(row, 0) << "no closed empty cell left";
+        game_->ClickAt(CellPath(row, col));
+        game_->Step(1, 20);
+    }
+    // The arrow on closed picture cells of the board on top, at most count.
+    void OpenPictureCells(const TNonogramRules& rules, int count) {
+        for (int32_t r = 0; r < rules.Rows() && count > 0; ++r) {
+            for (int32_t c = 0; c < rules.Cols() && count > 0; ++c) {
+                const Ref<IWidget> cell = game_->Find(CellPath(r, c));
+                if (rules.Value(r, c) != kCellFull ||
+                    TextOrEmpty(cell->GetProperty("state")) != "closed")
+                    continue;
+                game_->ClickAt(CellPath(r, c));
+                game_->Step(1, 20);
+                --count;
+            }
+        }
+    }
+    // The high-score rows of a table, "player score" each.
+    std::vector<std::string> HighScoreRows(const std::string& table) const {
+        std::vector<std::string> rows;
+        const Ref<IRecordTable> records =
+            game_->Game()->GetHighScores()->GetTables()->GetItem(Variant(table));
+        for (int32_t i = 0; records && i < records->GetRecords()->GetCount(); ++i) {
+            const Ref<IRecord> row = records->GetRecords()->GetItem(Variant(i));
+            rows.push_back(TextOrEmpty(row->GetParams()->GetValue("Player", Variant(""))) + " " +
+                           std::to_string(row->GetScore()));
+        }
+        return rows;
+    }
+    // Japan's bonus round in play, from the bonus selection (opened when it
+    // is not on top), past its help when that comes.
+    TQuillmarchControlGameBonus* PlayBonusLevel() {
+        Set("location_state_japan", "completed");
+        if (!OnTop("GS_MainBonus")) {
+            game_->Game()->ShowGameScreen("GS_MainBonus", nullptr);
+            game_->Step(10, 20);
+        }
+        game_->ClickAt("level_buttons/japan/enabled_image/button");
+        game_->Step(1);
+        auto* board =
+            dynamic_cast<TQuillmarchControlGameBonus*>(game_->Find("control_game_nonogram").get());
+        EXPECT_NE(board, nullptr) << game_->StackNames();
+        if (!board) return nullptr;
+        const auto playing = [&] {
+            return OnTop("GS_GameBonus") && board->GetGameState() == TBonusGameState::kPlaying;
+        };
+        EXPECT_TRUE(RunUntil([&] { return playing() || OnTop("GS_HelpBonus"); }));
+        if (OnTop("GS_HelpBonus")) game_->ClickAt("button_ok");
+        EXPECT_TRUE(RunUntil(playing)) << game_->StackNames();
+        return board;
+    }
+    // A level of Japan shown over the screen on top, in play once its start
+    // is over.
+    TQuillmarchControlGameNonogram* PlayLevel(const char* levelRef) {
+        EXPECT_TRUE(game_->Game()->ShowGameScreen(
+            "GS_GameNonogram", Params({{"level_ref", levelRef}, {"active_map_part", "japan"}})));
+        game_->Step(1);
+        auto* board = dynamic_cast<TQuillmarchControlGameNonogram*>(
+            game_->Find("control_game_nonogram").get());
+        EXPECT_TRUE(board && RunUntil([&] { return board->GetGameMode() == 2; }))
+            << game_->StackNames();
+        return board;
+    }
+    // The in-game menu's button pressed; the query it opens on top.
+    void PressMenuButton(const std::string& button) {
+        game_->ClickAt("control_game_nonogram/button_menu");
+        game_->Step(2, 20);
+        ASSERT_TRUE(OnTop("GS_MiniMenu"));
+        game_->ClickAt("buttons/" + button);
+        game_->Step(2, 20);
+    }
+
     // A bonus level of Japan, its help on top as it comes at the start.
     TQuillmarchControlGameBonus* StartBonusLevel() {
         Set("location_state_japan", "completed");
@@ -165,14 +301,8 @@ TEST_F(TrueTexts, TheBonusHelpSaysWhatTheMouseButtonsDo) {
     ASSERT_NE(board, nullptr);
     ASSERT_TRUE(OnTop("GS_HelpBonus"));
     Shot("01-bonus-help");
-    // The help is laid out whole: every character of it is drawn.
-    auto* help = dynamic_cast<TTextWidget*>(game_->Find("label_help").get());
-    ASSERT_NE(help, nullptr);
-    for (const TSymbolInfo& symbol : help->Symbols()) {
-        if (symbol.character != u' ' && symbol.character != u'\n') {
-            ASSERT_TRUE(symbol.shown) << "character " << symbol.index << " of the help is not drawn";
-        }
-    }
+    // The help is laid out whole.
+    ExpectDrawnWhole("label_help");
     const std::string said = Lower(Text("label_help"));
     // Each claim of the help, checked below against the board.
     const char* const claims[] = {
@@ -249,6 +379,93 @@ TEST_F(TrueTexts, TheBonusHelpSaysWhatTheMouseButtonsDo) {
     Shot("02-bonus-after-moves");
 }
 
+// --- The help on the first error
+
+// The help a player gets at their first error names the limit of the game
+// they play, and what is left of it: a level's from its definition, a bonus
+// round's from its level on the bonus selection. A bonus round played by a
+// new player after another player's level help shows its own numbers, not
+// the level's; and the numbers hold: that many more errors leave the round
+// in play, one more ends it.
+struct TFirstErrorCase {
+    const char* name;
+    bool levelFirst;  // another player first meets the help in a 15 x 15 level
+};
+void PrintTo(const TFirstErrorCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FirstErrorHelp : public TrueTexts, public ::testing::WithParamInterface<TFirstErrorCase> {
+protected:
+    // The numbers of the help on top, which is then closed.
+    std::vector<int> HelpNumbers(const std::string& game) {
+        EXPECT_TRUE(RunUntil([&] { return OnTop("GS_HintError"); })) << game_->StackNames();
+        game_->Step(10, 20);
+        Shot(std::string("11-first-error-help-") + GetParam().name + "-" + game);
+        ExpectDrawnWhole("label_message");
+        const std::vector<int> numbers = NumbersIn(Text("label_message"));
+        game_->ClickAt("button_ok");
+        game_->Step(2, 20);
+        return numbers;
+    }
+};
+
+TEST_P(FirstErrorHelp, NamesTheGamesOwnLimitAndWhatIsLeft) {
+    if (GetParam().levelFirst) {
+        HelpsSeen();
+        Set("show_hint_error", "no");
+        // Japan's seventh level, 15 x 15: its limit is not the bonus round's.
+        const Ref<IQuillmarchLevelDefRefCollection> levels =
+            Query<IQuillmarchLevelDefRefCollection>(
+                game_->Game()->GetOption("level_def_refs").ToInterface());
+        ASSERT_TRUE(levels);
+        const Ref<IQuillmarchLevelDefRef> entry = levels->GetItemByName("japan_7");
+        ASSERT_TRUE(entry);
+        const Ref<IQuillmarchLevelDef> level = entry->LoadLevelDef();
+        ASSERT_TRUE(level);
+        const int levelLimit = std::stoi(TextOrEmpty(level->GetProperty("errors")));
+        ASSERT_NE(levelLimit, BonusErrorLimit());
+        TQuillmarchControlGameNonogram* board = PlayLevel("japan_7");
+        ASSERT_NE(board, nullptr);
+        MakeError(board->Rules());
+        EXPECT_EQ(HelpNumbers("level"), (std::vector<int>{levelLimit, levelLimit - 1}));
+        PressMenuButton("button_main_menu");
+        game_->ClickAt("button_yes");
+        ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main"; }))
+            << game_->StackNames();
+        // A new player in the same session.
+        const Ref<IUserProfileCollection> profiles = game_->Game()->GetUserProfiles();
+        ASSERT_TRUE(profiles->FindOrAdd("Bea"));
+        profiles->SetCurrent("Bea");
+        ASSERT_EQ(ProfileValue("show_hint_error"), "");
+    }
+    TQuillmarchControlGameBonus* board = PlayBonusLevel();
+    ASSERT_NE(board, nullptr);
+    const int limit = BonusErrorLimit();
+    ASSERT_GT(limit, 0);
+    MakeError(board->Rules());
+    const std::vector<int> numbers = HelpNumbers("bonus");
+    ASSERT_EQ(numbers, (std::vector<int>{limit, limit - 1}));
+    ASSERT_TRUE(OnTop("GS_GameBonus"));
+    // As many more errors as the help said: the round goes on.
+    for (int i = 0; i < numbers[1]; ++i) {
+        MakeError(board->Rules());
+        EXPECT_EQ(board->GetGameState(), TBonusGameState::kPlaying)
+            << "ended after " << i + 2 << " errors";
+    }
+    // One more: it ends.
+    MakeError(board->Rules());
+    EXPECT_NE(board->GetGameState(), TBonusGameState::kPlaying);
+    EXPECT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramBonus"); })) << game_->StackNames();
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, FirstErrorHelp,
+                         ::testing::Values(TFirstErrorCase{"first", false},
+                                           TFirstErrorCase{"after-a-level", true}),
+                         [](const auto& info) {
+                             return std::string(info.param.levelFirst ? "AfterALevel" : "First");
+                         });
+
 // --- Buttons that leave
 
 TEST_F(TrueTexts, TheMenusLeavingButtonNamesTheSceneItLeadsTo) {
@@ -307,6 +524,284 @@ TEST_F(TrueTexts, TheBonusMenusLeavingButtonNamesTheSelectionItLeadsTo) {
     const std::string title = Text("title");
     ASSERT_FALSE(title.empty());
     EXPECT_EQ(Lower(label), Lower("Back to the " + title));
+}
+
+// --- Queries that leave a game
+
+// Leaving a bonus round gives up the whole round: its points enter no high
+// score, and the next round starts again from its first picture.
+TEST_F(TrueTexts, LeavingABonusRoundSaysTheRoundAndItsPointsAreGivenUp) {
+    HelpsSeen();
+    TQuillmarchControlGameBonus* board = PlayBonusLevel();
+    ASSERT_NE(board, nullptr);
+    const std::vector<std::string> scores = HighScoreRows("japan");
+    OpenPictureCells(board->Rules(), 5);
+    ASSERT_GT(board->GetPoints(), 0);
+    PressMenuButton("button_main_menu");
+    ASSERT_TRUE(OnTop("GS_QueryMainMenu"));
+    Shot("12-leave-bonus-query");
+    ExpectDrawnWhole("title");
+    ExpectDrawnWhole("label_message");
+    const std::string title = Text("title"), question = Text("label_message");
+    // Each claim, checked below.
+    EXPECT_TRUE(Says(title, "leave the bonus round")) << title;
+    EXPECT_TRUE(Says(question, "give up this bonus round")) << question;
+    EXPECT_TRUE(Says(question, "its points so far are lost and enter no high score")) << question;
+    EXPECT_TRUE(Says(question, "next time the round starts again from its first picture"))
+        << question;
+    game_->ClickAt("button_yes");
+    ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_MainBonus"; }))
+        << game_->StackNames();
+    EXPECT_EQ(HighScoreRows("japan"), scores);
+    ASSERT_EQ(PlayBonusLevel(), board);
+    EXPECT_EQ(board->GetCurrentRound(), 1);
+    EXPECT_EQ(board->GetPoints(), 0);
+}
+
+// Quitting from a game's menu says what is given up with it; the quit
+// query of the main menu, shown after that, speaks of no game.
+struct TQuitCase {
+    const char* name;
+    bool bonus;
+    std::vector<std::string> claims;
+};
+void PrintTo(const TQuitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class QuitFromAGame : public TrueTexts, public ::testing::WithParamInterface<TQuitCase> {
+protected:
+    // The game entered afresh; its rules, or null.
+    const TNonogramRules* Enter() {
+        if (GetParam().bonus) {
+            bonus_ = PlayBonusLevel();
+            return bonus_ ? &bonus_->Rules() : nullptr;
+        }
+        level_ = PlayLevel("japan_2");
+        return level_ ? &level_->Rules() : nullptr;
+    }
+    bool InPlay() const {
+        return GetParam().bonus
+                   ? OnTop("GS_GameBonus") && bonus_->GetGameState() == TBonusGameState::kPlaying
+                   : OnTop("GS_GameNonogram") && level_->GetGameMode() == 2;
+    }
+    int OpenCells(const TNonogramRules& rules) const {
+        int open = 0;
+        for (int32_t r = 0; r < rules.Rows(); ++r) {
+            for (int32_t c = 0; c < rules.Cols(); ++c)
+                open += TextOrEmpty(game_->Find(CellPath(r, c))->GetProperty("state")) == "full"
+                            ? 1
+                            : 0;
+        }
+        return open;
+    }
+    // Back to the main menu by the menu's way out.
+    void LeaveToMainMenu() {
+        PressMenuButton("button_main_menu");
+        game_->ClickAt("button_yes");
+        if (GetParam().bonus) {
+            ASSERT_TRUE(RunUntil([&] { return OnTop("GS_MainBonus"); })) << game_->StackNames();
+            game_->ClickAt("button_back");
+        }
+        ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main"; }))
+            << game_->StackNames();
+    }
+
+    TQuillmarchControlGameBonus* bonus_ = nullptr;
+    TQuillmarchControlGameNonogram* level_ = nullptr;
+};
+
+TEST_P(QuitFromAGame, SaysWhatIsGivenUp) {
+    HelpsSeen();
+    const std::string levelBefore = ProfileValue("current_level_japan");
+    const std::vector<std::string> scores = HighScoreRows("japan");
+    const TNonogramRules* rules = Enter();
+    ASSERT_NE(rules, nullptr);
+    OpenPictureCells(*rules, 3);
+    const int open = OpenCells(*rules);
+    ASSERT_GT(open, 0);
+
+    PressMenuButton("button_exit");
+    ASSERT_TRUE(OnTop("GS_Quit"));
+    Shot(std::string("13-quit-from-") + GetParam().name);
+    ExpectDrawnWhole("label_question");
+    const std::string question = Text("label_question");
+    for (const std::string& claim : GetParam().claims)
+        EXPECT_TRUE(Says(question, claim)) << question;
+    // Cancelled, the game goes on as it was.
+    game_->ClickAt("button_cancel");
+    ASSERT_TRUE(RunUntil([&] { return InPlay(); })) << game_->StackNames();
+    EXPECT_EQ(OpenCells(*rules), open);
+
+    // The main menu's quit query is its own again.
+    LeaveToMainMenu();
+    game_->ClickAt("button_exit");
+    game_->Step(2, 20);
+    ASSERT_TRUE(OnTop("GS_Quit"));
+    const std::string general = Text("label_question");
+    EXPECT_FALSE(Says(general, "picture") || Says(general, "bonus")) << general;
+    game_->ClickAt("button_cancel");
+    game_->Step(2, 20);
+
+    // Next time the game starts from the beginning: nothing of it was kept.
+    rules = Enter();
+    ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(OpenCells(*rules), 0);
+    if (GetParam().bonus) {
+        EXPECT_EQ(bonus_->GetCurrentRound(), 1);
+        EXPECT_EQ(bonus_->GetPoints(), 0);
+    }
+    OpenPictureCells(*rules, 3);
+    PressMenuButton("button_exit");
+    ASSERT_TRUE(OnTop("GS_Quit"));
+    game_->ClickAt("button_exit");
+    EXPECT_TRUE(game_->Platform().QuitRequested());
+    // What the game ends with, and so saves: no solved level, no score.
+    EXPECT_EQ(ProfileValue("current_level_japan"), levelBefore);
+    EXPECT_EQ(ProfileValue("points_japan_2"), "");
+    EXPECT_EQ(HighScoreRows("japan"), scores);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, QuitFromAGame,
+    ::testing::Values(TQuitCase{"level",
+                                false,
+                                {"the unfinished picture is not kept",
+                                 "next time it starts again from the beginning"}},
+                      TQuitCase{"bonus",
+                                true,
+                                {"this bonus round is given up",
+                                 "its points so far are lost and enter no high score"}}),
+    [](const auto& info) { return std::string(info.param.bonus ? "Bonus" : "Level"); });
+
+// --- The shop's sparkles and banner
+
+// After every purchase each item on sale sparkles exactly when its price in
+// the catalogue is within the points left, and the banner says what is left
+// to buy: a glowing silhouette to click, items dearer than the points, or
+// nothing at all.
+class ShopPurchases : public TrueTexts {
+protected:
+    int64_t CatalogueCost(const std::string& layer, const std::string& item) const {
+        const Ref<IGroupsStorage> catalogue =
+            Query<IGroupsStorage>(game_->Game()->GetOption("magic_items").ToInterface());
+        const Ref<IItemCollection> entry =
+            catalogue ? catalogue->GetItem("japan", layer, item) : nullptr;
+        return entry ? std::stoll(TextOrEmpty(entry->GetValue("cost", Variant("")))) : -1;
+    }
+    void OpenShop() {
+        game_->ClickAt("button_shop");
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
+        game_->Step(10, 20);
+    }
+    // A click on the item's silhouette (the point of it nearest its middle
+    // that the shop takes for it), as a player points and clicks.
+    void Buy(const std::string& layer, const std::string& item) {
+        const Ref<IWidget> widget = game_->Find("locations/japan/" + layer + "/items/" + item);
+        auto* shop =
+            dynamic_cast<TQuillmarchControlSceneShop*>(game_->Find("control_scene_shop").get());
+        ASSERT_TRUE(widget && shop);
+        const TRect bounds = GetWidgetScreenBounds(widget);
+        const TPoint middle{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
+        TPoint at{-1, -1};
+        int64_t nearest = INT64_MAX;
+        for (int32_t y = bounds.top; y < bounds.bottom; y += 2) {
+            for (int32_t x = bounds.left; x < bounds.right; x += 2) {
+                const int64_t d =
+                    int64_t(x - middle.x) * (x - middle.x) + int64_t(y - middle.y) * (y - middle.y);
+                if (d < nearest && shop->ItemAt(x, y).get() == widget.get()) {
+                    nearest = d;
+                    at = {x, y};
+                }
+            }
+        }
+        ASSERT_GE(at.x, 0) << item << " is nowhere to click";
+        game_->MouseMove(at.x, at.y);
+        game_->Step(5, 20);
+        game_->Click(at.x, at.y);
+        game_->Step(1, 20);
+    }
+    void CloseItemInfo() {
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_ItemInfo"); })) << game_->StackNames();
+        game_->ClickAt("button_ok");
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); })) << game_->StackNames();
+        game_->Step(2, 20);
+    }
+    // The shop on the layer as it should be with `left` points.
+    void ExpectShopTells(const std::string& layer, int64_t left, const std::string& when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(ProfileValue("magic_points"), std::to_string(left));
+        const Ref<IWidget> items = game_->Find("locations/japan/" + layer + "/items");
+        ASSERT_TRUE(items && items->GetChildren());
+        bool onSale = false, reachable = false;
+        for (int32_t i = 0; i < items->GetChildren()->GetCount(); ++i) {
+            const Ref<IWidget> item = items->GetChildren()->GetWidgetByIndex(i);
+            if (TextOrEmpty(item->GetProperty("state")) != "locked") continue;
+            onSale = true;
+            const int64_t cost = CatalogueCost(layer, item->GetName());
+            ASSERT_GE(cost, 0) << item->GetName();
+            const bool within = cost <= left;
+            reachable = reachable || within;
+            const Ref<IWidget> sparkle = item->FindWidget("locked/ps_shadowitem");
+            const bool sparkles = sparkle && sparkle->GetVisible() && !sparkle->GetPaused();
+            EXPECT_EQ(sparkles, within)
+                << item->GetName() << " costs " << cost << ", " << left << " left";
+            EXPECT_EQ(TextOrEmpty(item->GetProperty("available")), within ? "yes" : "no")
+                << item->GetName();
+        }
+        game_->Step(1, 20);
+        ExpectDrawnWhole("shop_hint");
+        const std::string banner = Text("shop_hint");
+        if (reachable) {
+            EXPECT_TRUE(Says(banner, "click a glowing silhouette")) << banner;
+        } else if (onSale) {
+            EXPECT_TRUE(Says(banner, "the items left cost more than your magic points")) << banner;
+        } else {
+            EXPECT_EQ(layer, "layer_3");
+            EXPECT_TRUE(Says(banner, "every magic item of this place is bought")) << banner;
+        }
+    }
+    // Buys the items one after the other, the shop checked after each
+    // purchase and after its information closes; left goes down by the
+    // catalogue's prices.
+    void BuyInTurn(const std::string& layer, std::initializer_list<const char*> items,
+                   int64_t& left) {
+        for (const char* item : items) {
+            Buy(layer, item);
+            left -= CatalogueCost(layer, item);
+            ExpectShopTells(layer, left, std::string("bought the ") + item);
+            CloseItemInfo();
+            ExpectShopTells(layer, left, std::string("after the ") + item + "'s information");
+        }
+    }
+};
+
+TEST_F(ShopPurchases, SparklesAndBannerSayWhatThePointsBuy) {
+    HelpsSeen();
+    // The first stage, nothing bought, 1,050 points.
+    Set("current_level_japan", "4");
+    Set("magic_points", "1050");
+    OpenScene("japan");
+    OpenShop();
+    int64_t left = 1050;
+    ExpectShopTells("layer_1", left, "the shop opened");
+    BuyInTurn("layer_1", {"lantern", "torii"}, left);
+    Shot("14-shop-too-dear");
+    game_->ClickAt("button_exit");
+    ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
+        << game_->StackNames();
+
+    // The last stage: every item of it bought in turn.
+    Set("location_layer_japan", "layer_3");
+    Set("items_japanlayer_1", "lantern,torii,pine,");
+    Set("items_japanlayer_2", "cherry,pagoda,bridge,");
+    Set("magic_points", "5000");
+    left = 5000;
+    game_->Step(20, 20);
+    OpenShop();
+    ExpectShopTells("layer_3", left, "the last stage opened");
+    BuyInTurn("layer_3", {"paper_lanterns", "crane", "bell"}, left);
+    Shot("15-shop-all-bought");
 }
 
 // --- The shop's last stage

@@ -886,5 +886,25 @@ TEST_F(ResultScreensTest, MedalsAndTrophiesAreWrittenAndReadBack) {
     EXPECT_EQ(ProfileText("error_medals"), "3");
 }
 
+// The score handed on to the online scores is the total as a number; only
+// the results line writes it for reading.
+TEST_F(ResultScreensTest, TheSubmittedScoreIsTheTotalAsANumber) {
+    StartGame();
+    ShowResults("GS_StatNonogramBonus", BonusResult("rome", 789375));
+    const std::string shown = ProbeOf("GS_StatNonogramBonus", "levelTotalPoints")->Text();
+    Press("GS_StatNonogramBonus", "button_submit");
+    harness->Step(1);
+    Game().CloseGameScreen(harness->Screen("GS_SubmitScore"),
+                           gametest::Results("user_name", "Ann"));
+    harness->Step(3);
+    ASSERT_TRUE(Screen("GS_OnlineScores"));
+    const Ref<IParamCollection> given = Screen("GS_OnlineScores")->GetShowParams();
+    ASSERT_TRUE(given);
+    const Variant score = given->GetValue("level_total_points", Variant());
+    EXPECT_TRUE(score.IsNumeric())
+        << "\"" << score.ToString() << "\", the line shows \"" << shown << "\"";
+    EXPECT_EQ(score.ToString(), "789375");
+}
+
 }  // namespace
 }  // namespace resulttest
