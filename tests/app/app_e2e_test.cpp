@@ -25,6 +25,7 @@
 
 #include "engine/EngineStartup.h"
 #include "game/GameConfig.h"
+#include "game/LogFile.h"
 #include "game/PlayerDataFile.h"
 #include "tests/app/AppUnderTest.h"
 #include "tests/app/InputLogReader.h"
@@ -548,6 +549,7 @@ protected:
         ASSERT_EQ(driver.ExitStatus(), 0);
         const std::string users = Bytes(GetUserDataDir() + "users.dat");
         const std::string options = Bytes(GetUserDataDir() + "options.dat");
+        const std::string log = Bytes(GetLogFileName());
         ASSERT_NE(users, "(no file)");
         ASSERT_NE(options, "(no file)");
 
@@ -587,6 +589,13 @@ protected:
         EXPECT_EQ(Bytes(GetUserDataDir() + "users.dat"), users);
         EXPECT_EQ(Bytes(GetUserDataDir() + "options.dat"), options);
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+        // The log file keeps the first run's lines and adds whole lines only,
+        // as many as fit under the limit.
+        const std::string laterLog = Bytes(GetLogFileName());
+        EXPECT_EQ(laterLog.substr(0, log.size()), log);
+        EXPECT_LE(laterLog.size(), std::max<size_t>(kLimit, log.size()));
+        EXPECT_TRUE(laterLog.empty() || laterLog.back() == '\n')
+            << "the log file ends in a piece of a line: " << laterLog.substr(log.size());
     }
 
     // The "Not saved" dialog's button, and the part of its panel where the
