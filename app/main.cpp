@@ -27,6 +27,7 @@
 #include "game/LogFile.h"
 #include "minigames/MinigameUnits.h"
 #include "nonogram/NonogramUnits.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/Platform.h"
 #include "widgets/WidgetUnits.h"
@@ -208,6 +209,9 @@ int ShowNoGameWindow(const std::string& dataFolder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit fails instead of ending the game
+    // (platform/FileSizeSignal.h).
+    IgnoreFileSizeSignal();
     StartupTraceBegin();
     UseMappedLargeBlocks();
     std::string dataFolder = QM_DEFAULT_DATA_DIR;

@@ -1,5 +1,8 @@
 #include "game/LogFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -54,11 +57,21 @@ void WriteLine(std::string_view module, std::string_view message) {
     line += '\n';
     if (state.size > 0 && state.size + line.size() > state.maxBytes) Rotate(state);
     if (!state.file) return;
-    if (std::fwrite(line.data(), 1, line.size(), state.file) == line.size()) {
-        state.size += line.size();
-    }
+    // Where the line begins: the file's end, as it is appended to.
+    const int fd = ::fileno(state.file);
+    struct stat st;
+    const off_t start = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     // Kept on disk line by line, so a crash loses nothing written before it.
-    std::fflush(state.file);
+    if (std::fwrite(line.data(), 1, line.size(), state.file) == line.size() &&
+        std::fflush(state.file) == 0) {
+        state.size += line.size();
+        return;
+    }
+    // A line that did not reach the disk whole (a full disk, a file-size
+    // limit) is taken back, so that the file holds whole lines only and a
+    // later line does not run on from a piece of this one.
+    std::clearerr(state.file);
+    if (start >= 0) (void)::ftruncate(fd, start);
 }
 
 void LogFileSink(std::string_view module, std::string_view message) {

@@ -9,8 +9,9 @@
 // away.
 //
 // Failures: none is reported, and none raises. A folder or file that cannot
-// be written loses the lines for the file only; the log never writes lines
-// about itself.
+// be written loses the lines for the file only, and a line that does not fit
+// whole (a full disk, a file-size limit) is left out of it: the file holds
+// whole lines only. The log never writes lines about itself.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/FileSizeSignal.h"
+
 bool IsAcceptableUrl(const std::string& url) {
     return !url.empty() && url.front() != '-' && url.find('\0') == std::string::npos;
 }
@@ -37,6 +39,7 @@ bool OpenUrlWith(const std::string& opener, const std::string& url) {
         }
         if (grandchild == 0) {
             setsid();  // not killed with the game's terminal process group
+            RestoreFileSizeSignal();
             execvp(argv[0], argv);
             const int err = errno;
             (void)!write(fds[1], &err, sizeof err);

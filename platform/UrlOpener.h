@@ -13,6 +13,8 @@ bool IsAcceptableUrl(const std::string& url);
 
 // Starts `opener` (looked up on PATH when it holds no "/") with `url` as its
 // only argument, detached: the caller neither waits for it nor leaves a
-// zombie behind. Answers true once the program has started; false when the
-// address is refused or the program could not be started.
+// zombie behind; it gets back the default action of the signals the game
+// ignores (platform/FileSizeSignal.h). Answers true once the program has
+// started; false when the address is refused or the program could not be
+// started.
 bool OpenUrlWith(const std::string& opener, const std::string& url);

@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +68,66 @@ void FindProcessWindow(Display* display, Window parent, long pid, Window& best, 
     if (children) XFree(children);
 }
 
+// Writes the whole buffer, resuming after interruptions; false on a failure.
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
+
+// Passes what the program writes into pipes on to files, on a thread of its
+// own, until each pipe is closed at the program's end or, once the program
+// has ended, nothing more comes (a process it started may hold a pipe).
+struct TX11Driver::TRelay {
+    struct TPipe {
+        int from;  // the pipe's reading end
+        int to;    // the file
+    };
+    std::vector<TPipe> pipes;
+    std::atomic<bool> programEnded{false};
+    std::thread thread;
+
+    ~TRelay() {
+        programEnded = true;
+        if (thread.joinable()) thread.join();
+        for (const TPipe& pipe : pipes) {
+            if (pipe.from >= 0) ::close(pipe.from);
+            if (pipe.to >= 0) ::close(pipe.to);
+        }
+    }
+
+    void Run() {
+        char buffer[4096];
+        for (;;) {
+            std::vector<pollfd> waiting;
+            for (const TPipe& pipe : pipes)
+                if (pipe.from >= 0) waiting.push_back({pipe.from, POLLIN, 0});
+            if (waiting.empty()) return;
+            const int ready = ::poll(waiting.data(), waiting.size(), 50);
+            if (ready < 0 && errno != EINTR) return;
+            if (ready == 0 && programEnded) return;
+            for (TPipe& pipe : pipes) {
+                const auto it = std::find_if(waiting.begin(), waiting.end(),
+                                             [&](const pollfd& p) { return p.fd == pipe.from; });
+                if (it == waiting.end() || it->revents == 0) continue;
+                const ssize_t n = ::read(pipe.from, buffer, sizeof buffer);
+                if (n > 0) {
+                    WriteAll(pipe.to, buffer, static_cast<size_t>(n));
+                } else if (n == 0 || errno != EINTR) {
+                    ::close(pipe.from);
+                    pipe.from = -1;
+                }
+            }
+        }
+    }
+};
 
 bool WriteShotPng(const TShot& shot, const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -129,6 +193,7 @@ TX11Driver::~TX11Driver() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
     }
+    EndRelay();
     if (display_) XCloseDisplay(display_);
 }
 
@@ -139,6 +204,16 @@ bool TX11Driver::HasXTest() const {
 
 bool TX11Driver::Start(const std::string& program, const std::vector<std::string>& args,
                        const std::string& logPath, const std::vector<std::string>& environment) {
+    return Start(program, args, logPath, TLaunch{environment, 0, {}});
+}
+
+std::string TX11Driver::PipedOutputName(size_t i) {
+    return "/dev/fd/" + std::to_string(3 + i);
+}
+
+bool TX11Driver::Start(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& logPath, const TLaunch& launch) {
+    EndRelay();
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -146,23 +221,77 @@ bool TX11Driver::Start(const std::string& program, const std::vector<std::string
     argv.push_back(nullptr);
     window_ = 0;
     exitStatus_ = -1;
+
+    // The pipes: the program's output first when it goes through one, then
+    // the piped outputs. The child's ends go to standard output and error,
+    // and to 3, 4, ... in order.
+    const bool pipeOutput = launch.fileSizeLimit > 0;
+    std::vector<std::string> files;
+    if (pipeOutput) files.push_back(logPath);
+    files.insert(files.end(), launch.pipedOutputs.begin(), launch.pipedOutputs.end());
+    auto relay = std::make_unique<TRelay>();  // closes the reading ends on a failure
+    std::vector<int> childEnds;
+    const auto closeChildEnds = [&childEnds] {
+        for (const int end : childEnds) ::close(end);
+    };
+    const auto fail = [&] {
+        closeChildEnds();
+        return false;
+    };
+    for (const std::string& file : files) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return fail();
+        const int to = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        relay->pipes.push_back({ends[0], to});
+        childEnds.push_back(ends[1]);
+        if (to < 0) return fail();
+    }
+    std::vector<int> moved(childEnds.size());  // made before the fork, for the child
+
     started_ = TClock::now();
     pid_ = ::fork();
-    if (pid_ < 0) return false;
+    if (pid_ < 0) return fail();
     if (pid_ == 0) {
-        const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (log >= 0) {
-            ::dup2(log, 1);
-            ::dup2(log, 2);
+        if (!pipeOutput) {
+            const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log >= 0) {
+                ::dup2(log, 1);
+                ::dup2(log, 2);
+            }
         }
-        for (const std::string& variable : environment) {
+        // Above the numbers they go to first, so that none is overwritten
+        // before it is placed.
+        for (size_t i = 0; i < childEnds.size(); ++i)
+            moved[i] = ::fcntl(childEnds[i], F_DUPFD_CLOEXEC, 64);
+        size_t next = 0;
+        if (pipeOutput) {
+            ::dup2(moved[0], 1);
+            ::dup2(moved[0], 2);
+            next = 1;
+        }
+        for (size_t i = next; i < moved.size(); ++i)
+            ::dup2(moved[i], static_cast<int>(3 + i - next));
+        for (const std::string& variable : launch.environment) {
             const size_t equals = variable.find('=');
             if (equals != std::string::npos) {
                 ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
             }
         }
+        // The signals' actions as a shell gives them, whatever this process
+        // does with them: an ignored one would stay ignored in the program.
+        ::signal(SIGXFSZ, SIG_DFL);
+        if (launch.fileSizeLimit > 0) {
+            const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        }
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
+    }
+    // Without the parent's copies, the pipes end with the program.
+    closeChildEnds();
+    if (!relay->pipes.empty()) {
+        relay->thread = std::thread(&TRelay::Run, relay.get());
+        relay_ = std::move(relay);
     }
     return true;
 }
@@ -187,8 +316,18 @@ bool TX11Driver::Running() {
     int status = 0;
     const pid_t done = ::waitpid(pid_, &status, WNOHANG);
     if (done == 0) return true;
-    exitStatus_ = done == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    exitStatus_ = done != pid_          ? 128
+                  : WIFEXITED(status)   ? WEXITSTATUS(status)
+                  : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                        : 128;
+    EndRelay();
     return false;
+}
+
+void TX11Driver::EndRelay() {
+    if (!relay_) return;
+    relay_->programEnded = true;
+    relay_.reset();
 }
 
 void TX11Driver::Signal(int signal) {
@@ -203,6 +342,7 @@ bool TX11Driver::WaitForExit(std::chrono::milliseconds timeout) {
             int status = 0;
             ::waitpid(pid_, &status, 0);
             exitStatus_ = 128;
+            EndRelay();
             return false;
         }
         Sleep(std::chrono::milliseconds(10));

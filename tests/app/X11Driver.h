@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,20 @@ struct TPicture {
 };
 TPicture ReadPng(const std::string& path);
 
+// What the program's process is given besides its arguments.
+struct TLaunch {
+    // Variables ("NAME=value") set in its environment.
+    std::vector<std::string> environment;
+    // The largest file the program may write (RLIMIT_FSIZE, soft and hard,
+    // as `prlimit --fsize` sets it), in its own process only; 0 for none.
+    // Its standard output and error then reach their log through a pipe,
+    // which the limit does not cover.
+    uint64_t fileSizeLimit = 0;
+    // Files the program writes through pipes: whatever it writes to
+    // PipedOutputName(i) reaches the file at i of this list.
+    std::vector<std::string> pipedOutputs;
+};
+
 class TX11Driver {
 public:
     using TClock = std::chrono::steady_clock;
@@ -57,11 +72,17 @@ public:
     // and remembers when.
     bool Start(const std::string& program, const std::vector<std::string>& args,
                const std::string& logPath, const std::vector<std::string>& environment = {});
+    bool Start(const std::string& program, const std::vector<std::string>& args,
+               const std::string& logPath, const TLaunch& launch);
+    // The name under which the program reaches the pipe of pipedOutputs[i].
+    static std::string PipedOutputName(size_t i);
     TClock::time_point StartTime() const { return started_; }
     // Waits for the program's window (the top-level window of its process, by
     // _NET_WM_PID or else by title) to be mapped; false after the timeout.
     bool WaitForWindow(std::chrono::milliseconds timeout);
-    // Whether the program still runs; when it has ended, its exit status.
+    // Whether the program still runs; when it has ended, its exit status
+    // (128 and the signal's number when a signal ended it), and whatever it
+    // wrote through pipes is in their files.
     bool Running();
     int ExitStatus() const { return exitStatus_; }
     // Sends the program a signal, as the session does at logout or shutdown.
@@ -99,11 +120,16 @@ public:
     static void Sleep(std::chrono::milliseconds time);
 
 private:
+    struct TRelay;
+
     void Flush();
+    // Waits until the pipes' relay has passed on all the program wrote.
+    void EndRelay();
 
     struct _XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
     pid_t pid_ = -1;
     int exitStatus_ = -1;
     TClock::time_point started_{};
+    std::unique_ptr<TRelay> relay_;
 };

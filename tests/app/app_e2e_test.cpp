@@ -25,8 +25,10 @@
 
 #include "engine/EngineStartup.h"
 #include "game/GameConfig.h"
+#include "game/LogFile.h"
 #include "game/PlayerDataFile.h"
 #include "tests/app/AppUnderTest.h"
+#include "tests/app/InputLogReader.h"
 #include "tests/app/X11Driver.h"
 
 namespace {
@@ -130,11 +132,15 @@ protected:
     }
 
     // Starts the program and waits for its window.
-    void Launch(const std::string& run) {
-        ASSERT_TRUE(driver.Start(kProgram, {"--data", kData},
-                                 (artifacts / (run + ".log")).string(), {AppAsanOptions()}));
+    void Launch(const std::string& run, TLaunch launch = {}) {
+        launch.environment.push_back(AppAsanOptions());
+        ASSERT_TRUE(driver.Start(kProgram, {"--data", kData}, OutputPath(run), launch));
         ASSERT_TRUE(driver.WaitForWindow(kScreenTimeout))
-            << "no window; see " << (artifacts / (run + ".log")).string();
+            << "no window (status " << driver.ExitStatus() << "); see " << OutputPath(run);
+    }
+    // Where a run's standard output and error go.
+    std::string OutputPath(const std::string& run) const {
+        return (artifacts / (run + ".log")).string();
     }
 
     // Waits for a screen that shows every placed picture, keeps the shot as
@@ -357,6 +363,259 @@ TEST_F(AppEndToEnd, SigtermAndSighupSaveAndEndWithoutAQuery) {
                         xml.substr(at, end - at).find(R"(value="yes")") != std::string::npos)
                 << xml;
         }
+    }
+}
+
+// A disk that takes no file above a few hundred bytes: the program started
+// under a file-size limit (RLIMIT_FSIZE, as `prlimit --fsize` or the shell's
+// `ulimit -f` gives it), its output and input log through pipes, which the
+// limit does not cover. A first start without the limit makes the player
+// Ada; the second, limited, creates a second player and turns a check box
+// in Options, and each save crosses the limit. Each time the window shows
+// the "Not saved" dialog with a reason and the program names the file and
+// the system's words; the old file is as it was, no temporary file is left,
+// and the program goes on and ends through its Quit button. Once with the
+// audio the machine has (its library's shared memory already crosses the
+// limit at start-up) and once with SDL's dummy device, which writes nothing.
+class FileSizeLimit : public AppEndToEnd {
+protected:
+    static constexpr uint64_t kLimit = 300;
+
+    // Starts the program with its input log read by inputLog; limited to
+    // kLimit bytes a file when limited.
+    void LaunchLogged(const std::string& run, bool limited, const std::string& audio) {
+        const std::string inputLogPath = (artifacts / (run + "-input.log")).string();
+        TLaunch launch;
+        launch.environment = {"QM_INPUT_LOG=" + TX11Driver::PipedOutputName(0)};
+        if (!audio.empty()) launch.environment.push_back(audio);
+        launch.pipedOutputs = {inputLogPath};
+        launch.fileSizeLimit = limited ? kLimit : 0;
+        run_ = run;
+        inputLog.Open(inputLogPath);
+        Launch(run, launch);
+    }
+
+    std::string Ended() {
+        return driver.Running()
+                   ? std::string()
+                   : " (the program ended with status " + std::to_string(driver.ExitStatus()) + ")";
+    }
+    std::string InputLogTail() {
+        inputLog.Poll();
+        const std::vector<std::string>& lines = inputLog.Lines();
+        std::string tail;
+        for (size_t i = lines.size() > 6 ? lines.size() - 6 : 0; i < lines.size(); ++i)
+            tail += "\n  " + lines[i];
+        return tail;
+    }
+
+    // Waits until the program says it shows stack (bottom first) with its top
+    // screen taking clicks.
+    bool Settle(const std::string& stack) {
+        if (inputLog.WaitFor(
+                [&](const std::vector<std::string>&) { return inputLog.Settled(stack); },
+                [&] { return driver.Running(); }, kScreenTimeout)) {
+            return true;
+        }
+        ADD_FAILURE() << "the program never settled on \"" << stack << "\"" << Ended()
+                      << "; its input log ends:" << InputLogTail();
+        return false;
+    }
+
+    // Clicks x, y once stack is settled, and again while nobody takes the
+    // click; true once the program says widget took it.
+    bool ClickOn(const std::string& stack, int x, int y, const std::string& widget) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!Settle(stack)) return false;
+            const size_t mark = inputLog.Count();
+            ClickAndLeave(x, y);
+            std::string taker;
+            const bool told = inputLog.WaitFor(
+                [&](const std::vector<std::string>& lines) {
+                    for (size_t i = mark; i < lines.size(); ++i) {
+                        const size_t at = lines[i].find(" widget=");
+                        if (lines[i].rfind("mouse left-up ", 0) == 0 && at != std::string::npos) {
+                            taker = lines[i].substr(at + 8);
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                [&] { return driver.Running(); }, kScreenTimeout);
+            if (!told) {
+                ADD_FAILURE() << "the click on " << widget << " was never told" << Ended();
+                return false;
+            }
+            if (taker == widget) return true;
+            if (taker != "none") {
+                ADD_FAILURE() << "the click meant for " << widget << " went to " << taker;
+                return false;
+            }
+        }
+        ADD_FAILURE() << "nobody took the clicks on " << widget;
+        return false;
+    }
+
+    // Types a name into the new-player screen and gives it with Return,
+    // each key once the program says the name field took the one before.
+    bool TypeName(const std::string& name) {
+        for (const char c : name) {
+            const size_t mark = inputLog.Count();
+            driver.Type(std::string(1, c));
+            const std::string taken =
+                "key up-after " + std::to_string(int(c)) + " screen=GS_NewUser widget=edit_name";
+            if (!inputLog.WaitFor(
+                    [&](const std::vector<std::string>& lines) {
+                        return std::find(lines.begin() + mark, lines.end(), taken) != lines.end();
+                    },
+                    [&] { return driver.Running(); }, kScreenTimeout)) {
+                ADD_FAILURE() << "the name field never took '" << c << "'" << Ended()
+                              << "; its input log ends:" << InputLogTail();
+                return false;
+            }
+        }
+        driver.Key("Return");
+        return true;
+    }
+
+    // Waits until the program's output holds text.
+    bool OutputSays(const std::string& text) {
+        const TClock::time_point end = TClock::now() + kScreenTimeout;
+        for (;;) {
+            std::ifstream in(OutputPath(run_));
+            const std::string output((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+            if (output.find(text) != std::string::npos) return true;
+            if (TClock::now() >= end) {
+                ADD_FAILURE() << "the program never said \"" << text << "\":\n" << output;
+                return false;
+            }
+            TX11Driver::Sleep(milliseconds(10));
+        }
+    }
+
+    static std::string Bytes(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return "(no file)";
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // The temporary files of saves in the player data folder.
+    static std::vector<std::string> TemporaryFiles() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(GetUserDataDir())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+        }
+        return names;
+    }
+
+    // After a save of file crossed the limit: the dialog that says so is on
+    // top of stack with a reason, the program said why, and the folder holds
+    // the file as it was and no temporary file; OK closes the dialog.
+    void ExpectToldAndDismiss(const std::string& stack, const std::string& file,
+                              const std::string& before, const std::string& step) {
+        const std::string shown = stack + " GS_SaveFailed";
+        const bool told = Settle(shown);
+        // The folder as the save left it, whether or not the program lives.
+        EXPECT_EQ(Bytes(GetUserDataDir() + file), before) << file << " was changed";
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+        ASSERT_TRUE(told);
+        const TShot shot = Expect(step, {kPanel, kSaveFailedOk});
+        if (!shot.Empty()) {
+            // One button, where the quit query has two.
+            EXPECT_LT(Agreement(shot, kSmallButtonLeft), 0.5);
+            // The reason's lines cover a good part of the panel below the
+            // message, where the panel's art has no ink.
+            EXPECT_GT(Compare(shot, kSaveFailedReason).different, 300);
+        }
+        OutputSays("Cannot save " + GetUserDataDir() + file + ": File too large");
+        ASSERT_TRUE(ClickOn(shown, 512, 496, "button_ok"));
+        ASSERT_TRUE(Settle(stack));
+    }
+
+    // A first start without the limit, which makes the player Ada, then a
+    // second under it, which tries to make a second player and to change an
+    // option; audio ("NAME=value") picks the audio device.
+    void PlayUnderTheLimit(const std::string& run, const std::string& audio) {
+        fs::remove_all(GetUserDataDir());
+
+        // ---- Without the limit: the player Ada, and the game's options.
+        ASSERT_NO_FATAL_FAILURE(LaunchLogged(run + "-1", false, audio));
+        ASSERT_TRUE(Settle("GS_Main GS_NewUser"));
+        ASSERT_TRUE(TypeName("Ada"));
+        ASSERT_TRUE(ClickOn("GS_Main", 240, 674, "button_exit"));
+        ASSERT_TRUE(ClickOn("GS_Main GS_Quit", 408, 496, "button_exit"));
+        ASSERT_TRUE(driver.WaitForExit(kScreenTimeout));
+        ASSERT_EQ(driver.ExitStatus(), 0);
+        const std::string users = Bytes(GetUserDataDir() + "users.dat");
+        const std::string options = Bytes(GetUserDataDir() + "options.dat");
+        const std::string log = Bytes(GetLogFileName());
+        ASSERT_NE(users, "(no file)");
+        ASSERT_NE(options, "(no file)");
+
+        // ---- Under the limit. Players, "Create new player", the name Bea.
+        ASSERT_NO_FATAL_FAILURE(LaunchLogged(run + "-2", true, audio));
+        ASSERT_TRUE(ClickOn("GS_Main", 240, 452, "button_profiles"));
+        ASSERT_TRUE(ClickOn("GS_Main GS_UserProfiles", 500, 220, "listbox_profiles"));
+        ASSERT_TRUE(Settle("GS_Main GS_UserProfiles GS_NewUser"));
+        ASSERT_TRUE(TypeName("Bea"));
+        ASSERT_NO_FATAL_FAILURE(ExpectToldAndDismiss("GS_Main GS_UserProfiles", "users.dat", users,
+                                                     run + "-users-not-saved"));
+        ASSERT_TRUE(ClickOn("GS_Main GS_UserProfiles", 704, 568, "button_cancel"));
+        // Options. Its first show in a run may write the volumes as it sets
+        // its sliders (each move of a slider is written); then the hints'
+        // check box.
+        ASSERT_TRUE(ClickOn("GS_Main", 240, 378, "button_options"));
+        ASSERT_TRUE(inputLog.WaitFor(
+            [&](const std::vector<std::string>&) {
+                return inputLog.Settled("GS_Main GS_Options") ||
+                       inputLog.Settled("GS_Main GS_Options GS_SaveFailed");
+            },
+            [&] { return driver.Running(); }, kScreenTimeout))
+            << "no options" << Ended() << "; the input log ends:" << InputLogTail();
+        if (inputLog.Stack() != "GS_Main GS_Options") {
+            ASSERT_NO_FATAL_FAILURE(ExpectToldAndDismiss(
+                "GS_Main GS_Options", "options.dat", options, run + "-options-shown-not-saved"));
+        }
+        ASSERT_TRUE(ClickOn("GS_Main GS_Options", 628, 330, "checkbox_showhints"));
+        ASSERT_NO_FATAL_FAILURE(ExpectToldAndDismiss("GS_Main GS_Options", "options.dat", options,
+                                                     run + "-options-not-saved"));
+        ASSERT_TRUE(ClickOn("GS_Main GS_Options", 624, 568, "button_close"));
+        // The game goes on, and ends as it always does.
+        ASSERT_TRUE(ClickOn("GS_Main", 240, 674, "button_exit"));
+        ASSERT_TRUE(ClickOn("GS_Main GS_Quit", 408, 496, "button_exit"));
+        ASSERT_TRUE(driver.WaitForExit(kScreenTimeout));
+        EXPECT_EQ(driver.ExitStatus(), 0);
+        EXPECT_EQ(Bytes(GetUserDataDir() + "users.dat"), users);
+        EXPECT_EQ(Bytes(GetUserDataDir() + "options.dat"), options);
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+        // The log file keeps the first run's lines and adds whole lines only,
+        // as many as fit under the limit.
+        const std::string laterLog = Bytes(GetLogFileName());
+        EXPECT_EQ(laterLog.substr(0, log.size()), log);
+        EXPECT_LE(laterLog.size(), std::max<size_t>(kLimit, log.size()));
+        EXPECT_TRUE(laterLog.empty() || laterLog.back() == '\n')
+            << "the log file ends in a piece of a line: " << laterLog.substr(log.size());
+    }
+
+    // The "Not saved" dialog's button, and the part of its panel where the
+    // reason is written.
+    static constexpr TPlaced kSaveFailedOk{"button_small_normal", 424, 472, {0, 0, 176, 14}};
+    static constexpr TPlaced kSaveFailedReason{"panel", 256, 192, {48, 140, 464, 268}};
+
+    TInputLogReader inputLog;
+    std::string run_;
+};
+
+TEST_F(FileSizeLimit, ASaveOverTheLimitIsUndoneAndToldAndTheGameGoesOn) {
+    ApplyQuillmarchConfiguration();
+    const struct {
+        const char* name;
+        const char* audio;
+    } cases[] = {{"own-audio", ""}, {"dummy-audio", "SDL_AUDIODRIVER=dummy"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayUnderTheLimit(c.name, c.audio);
     }
 }
 

@@ -32,6 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Files may grow to a few bytes only while it lives: a disk that is full.
+// The signal of a write past the limit is ignored meanwhile, as the program
+// ignores it, so the write fails with EFBIG; the program itself under such a
+// limit is tests/app's (FileSizeLimit).
 class TFullDisk {
 public:
     TFullDisk() {

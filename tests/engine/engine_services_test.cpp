@@ -96,7 +96,8 @@ TEST_F(EngineServices, PlayerFilesAreReplacedWholeOrNotAtAll) {
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"users.dat"});
 
     // The disk fills up half-way through: the old profiles survive and the
-    // caller hears of it.
+    // caller hears of it. The signal of the write past the limit is ignored,
+    // as the program ignores it.
     {
         struct sigaction ignore {};
         struct sigaction previous {};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -6,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/FileSizeSignal.h"
 #include "platform/UrlOpener.h"
 #include "tests/support/TempDir.h"
 
@@ -73,6 +75,27 @@ TEST(UrlOpener, LooksTheOpenerUpOnPath) {
     const std::string script = temp.Write("open.sh", "echo ok > '" + out + "'\n");
     ASSERT_TRUE(OpenUrlWith("sh", script));
     EXPECT_EQ(WaitForFile(out), "ok\n");
+}
+
+// The game ignores the file-size signal for its own writes; the opener it
+// starts meets a file-size limit as it would when started from a shell.
+TEST(UrlOpener, TheOpenerGetsTheFileSizeSignalsDefaultAction) {
+    struct sigaction before {};
+    sigaction(SIGXFSZ, nullptr, &before);
+    IgnoreFileSizeSignal();  // as the game's main does
+    TTempDir temp("url");
+    const std::string out = temp.File("ignored");
+    // The opener's mask of ignored signals, in hexadecimal.
+    const std::string script =
+        temp.Write("open.sh", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > '" + out +
+                                  ".part'\nmv '" + out + ".part' '" + out + "'\n");
+    const bool started = OpenUrlWith("sh", script);
+    sigaction(SIGXFSZ, &before, nullptr);
+    ASSERT_TRUE(started);
+    const std::string mask = WaitForFile(out);
+    ASSERT_FALSE(mask.empty());
+    const unsigned long long ignored = std::stoull(mask, nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << "ignored signals: " << mask;
 }
 
 }  // namespace
