@@ -78,8 +78,9 @@ Ref<IHierStorage> ChildOf(const Ref<IHierStorage>& node, int32_t index, std::str
         return node->GetChild("", index);
     } catch (const std::exception& e) {
         const Ref<IXMLStorageSlave> slave = Query<IXMLStorageSlave>(node);
-        const Ref<IXmlNode> element =
-            slave && slave->GetNode() ? slave->GetNode()->GetChildNodes()->Get(index) : nullptr;
+        const Ref<IXmlNode> parent = slave ? slave->GetNode() : nullptr;
+        const Ref<IXmlNodeList> children = parent ? parent->GetChildNodes() : nullptr;
+        const Ref<IXmlNode> element = children ? children->Get(index) : nullptr;
         if (!element || !element->AttrExists(u"_outstorage")) throw;
         element->RemoveAttr(u"_outstorage");
         if (fault.empty()) fault = e.what();
