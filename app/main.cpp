@@ -4,16 +4,19 @@
 // that says so instead.
 #include <sys/stat.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/BuiltInText.h"
 #include "core/CoreUnits.h"
+#include "core/base/Log.h"
 #include "core/base/Units.h"
 #include "core/packs/ResourceReader.h"
 #include "effects/EffectUnits.h"
@@ -59,83 +62,24 @@ bool IsFolder(const std::string& path) {
 
 // ---------------------------------------------------------------------------
 // The window shown when there is no game to run: a few lines of text in a
-// built-in 5 by 7 pixel font.
-
-struct TGlyph {
-    char c;
-    std::array<uint8_t, 7> rows;  // bit 4 is the leftmost pixel
-};
-
-constexpr TGlyph kGlyphs[] = {
-    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
-    {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
-    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
-    {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
-    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}},
-    {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
-    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
-    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
-    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
-    {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}},
-    {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
-    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
-    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
-    {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
-    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
-    {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
-    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
-    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
-    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
-    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
-    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
-    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
-    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
-    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
-    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
-    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
-    {'/', {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}},
-    {'\\', {0x00, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00}},
-    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
-    {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}},
-    {'"', {0x0A, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00}},
-    {'?', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}},
-};
-
-const TGlyph* FindGlyph(char c) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    for (const TGlyph& g : kGlyphs)
-        if (g.c == c) return &g;
-    return c == ' ' ? nullptr : FindGlyph('?');
-}
+// built-in 5 by 7 pixel font (app/BuiltInText.h).
 
 class TNoGameWindow final : public IPlatformClient {
 public:
-    static constexpr int32_t kWidth = 640;
-    static constexpr int32_t kHeight = 480;
-    static constexpr int kScale = 2;
-    static constexpr int kCell = 6 * kScale;   // glyph advance
-    static constexpr int kLine = 11 * kScale;  // line advance
+    static constexpr int32_t kWidth = TBuiltInTextLayout::kWidth;
+    static constexpr int32_t kHeight = TBuiltInTextLayout::kHeight;
+    static constexpr int kScale = TBuiltInTextLayout::kScale;
+    static constexpr int kCell = TBuiltInTextLayout::kCell;  // glyph advance
+    static constexpr int kLine = TBuiltInTextLayout::kLine;  // line advance
 
     TNoGameWindow(IPlatform& platform, const std::vector<std::string>& lines)
         : platform_(platform), pixels_(static_cast<size_t>(kWidth) * kHeight, kBackground) {
-        int y = 40;
+        int y = TBuiltInTextLayout::kTop;
         for (const std::string& line : lines) {
             // Long lines are wrapped at the window's edge.
-            const size_t perLine = (kWidth - 80) / kCell;
+            const size_t perLine = TBuiltInTextLayout::kPerLine;
             for (size_t start = 0; start < line.size() || start == 0; start += perLine) {
-                DrawText(40, y, line.substr(start, perLine));
+                DrawText(TBuiltInTextLayout::kLeft, y, line.substr(start, perLine));
                 y += kLine;
                 if (line.empty()) break;
             }
@@ -162,12 +106,12 @@ private:
 
     void DrawText(int x, int y, const std::string& text) {
         for (char c : text) {
-            if (const TGlyph* g = FindGlyph(c)) DrawGlyph(x, y, *g);
+            if (const TBuiltInGlyph* g = FindBuiltInGlyph(c)) DrawGlyph(x, y, *g);
             x += kCell;
         }
     }
 
-    void DrawGlyph(int x0, int y0, const TGlyph& g) {
+    void DrawGlyph(int x0, int y0, const TBuiltInGlyph& g) {
         for (int row = 0; row < 7; ++row)
             for (int col = 0; col < 5; ++col) {
                 if (!(g.rows[row] & (0x10 >> col))) continue;
@@ -185,21 +129,57 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
-int ShowNoGameWindow(const std::string& dataFolder) {
-    std::fprintf(stderr,
-                 "quillmarch: the game is not there yet: there is no game definition "
-                 "\"%s\" in the data folder %s\n",
-                 GetGameDefinitionPath().c_str(), dataFolder.c_str());
+// Whether the game definition is there. When something is there that cannot
+// be read (a damaged pack or pack entry), damage is the reader's line that
+// says so, which goes on to the log as every line does.
+bool FindGameDefinition(std::string& damage) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    TLogSink previous = SetLogSink([&lines](std::string_view module, std::string_view message) {
+        lines.emplace_back(module, message);
+    });
+    const bool found = OpenResource(GetGameDefinitionPath()) != nullptr;
+    SetLogSink(std::move(previous));
+    for (const auto& [module, message] : lines) {
+        if (damage.empty()) damage = message;
+        Log(module, message);
+    }
+    return found;
+}
+
+int ShowNoGameWindow(const std::string& dataFolder, const std::string& damage) {
+    const std::string definition = GetGameDefinitionPath();
+    std::vector<std::string> lines;
+    if (damage.empty()) {
+        std::fprintf(stderr,
+                     "quillmarch: the game is not there yet: there is no game definition "
+                     "\"%s\" in the data folder %s\n",
+                     definition.c_str(), dataFolder.c_str());
+        lines = {"The game is not there yet.",  "",
+                 "There is no game definition", "  " + definition,
+                 "in the data folder",          "  " + dataFolder};
+    } else {
+        std::fprintf(stderr,
+                     "quillmarch: the data of the game is damaged: the game definition \"%s\" "
+                     "in the data folder %s cannot be read: %s\n",
+                     definition.c_str(), dataFolder.c_str(), damage.c_str());
+        lines = {"The data of the game is damaged.",
+                 "",
+                 "The game definition",
+                 "  " + definition,
+                 "in the data folder",
+                 "  " + dataFolder,
+                 "cannot be read:",
+                 damage};
+    }
+    lines.insert(lines.end(), {"", "Close the window or press Escape to end."});
     std::unique_ptr<IPlatform> platform = CreateEnginePlatform();
     if (!platform->CreateDisplay({TNoGameWindow::kWidth, TNoGameWindow::kHeight, false})) {
         std::fprintf(stderr, "quillmarch: %s\n", platform->LastError().c_str());
         return 1;
     }
-    platform->SetTitle("Quillmarch: the game is not there yet");
-    TNoGameWindow window(
-        *platform, {"The game is not there yet.", "", "There is no game definition",
-                    "  " + GetGameDefinitionPath(), "in the data folder", "  " + dataFolder, "",
-                    "Close the window or press Escape to end."});
+    platform->SetTitle(damage.empty() ? "Quillmarch: the game is not there yet"
+                                      : "Quillmarch: the data of the game is damaged");
+    TNoGameWindow window(*platform, lines);
     platform->SetClient(&window);
     platform->Run(10);
     platform->SetClient(nullptr);
@@ -258,8 +238,11 @@ int main(int argc, char** argv) {
         OpenInputLogFromEnvironment();
         StartupTrace("the configuration is applied and the log file open");
         // A data folder without the game (as before the game's data is
-        // written) gets a window that says so rather than nothing at all.
-        if (!OpenResource(GetGameDefinitionPath())) return ShowNoGameWindow(GetResourcesDir());
+        // written) gets a window that says so rather than nothing at all,
+        // and one whose game cannot be read a window that says what is
+        // damaged.
+        std::string damage;
+        if (!FindGameDefinition(damage)) return ShowNoGameWindow(GetResourcesDir(), damage);
         return RunEngine() ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillmarch: %s\n", e.what());

@@ -220,11 +220,14 @@ bool TMultiLanguages::LoadLanguage(const std::string& id) {
     const TLanguage* listed = languages_.Find(Variant(id));
     const std::string languageFile = listed ? listed->FileName : languagesFolder_ + id + ".lng";
     const auto who = [&id] { return id.empty() ? std::string("the start-up") : "the language \"" + id + "\""; };
-    bool loaded = LoadLanguageFile(DefaultLanguageFile);
-    // Without its base texts every caption is blank: say which file is gone.
+    std::string damage;
+    bool loaded = LoadBaseFile(damage);
+    // Without its base texts every caption is blank: say which file is gone
+    // or damaged, the same one line either way.
     if (!loaded && !DefaultLanguageFile.empty()) {
         Log("LANGUAGE", "the base texts \"" + DefaultLanguageFile + "\" that " + who() +
-                            " loads cannot be read: captions stay blank");
+                            " loads cannot be read" + (damage.empty() ? "" : " (" + damage + ")") +
+                            ": captions stay blank");
     }
     try {
         if (LoadLanguageFile(languageFile)) {
@@ -236,6 +239,21 @@ bool TMultiLanguages::LoadLanguage(const std::string& id) {
         // A broken language file leaves the base layer's strings.
     }
     return loaded;
+}
+
+// Parsed here rather than by LoadStorageFromFile, which would log a damaged
+// file on a line of its own: LoadLanguage names it once, with the damage.
+bool TMultiLanguages::LoadBaseFile(std::string& damage) {
+    if (DefaultLanguageFile.empty()) return false;
+    std::unique_ptr<TStream> stream = OpenResource(DefaultLanguageFile);
+    if (!stream) return false;
+    try {
+        if (LoadFromStorage(LoadStorageFromXML(ReadStreamText(stream.get())))) return true;
+        damage = "it holds no \"strings\"";
+    } catch (const std::exception& e) {
+        damage = e.what();
+    }
+    return false;
 }
 
 bool TMultiLanguages::LoadLanguageFile(const std::string& path) {

@@ -16,8 +16,9 @@
 // Texts are 8-bit strings holding UTF-8; translation works on bytes.
 //
 // Failures: a missing or unreadable language file loads nothing (false). A
-// malformed language layer is ignored; a malformed base file raises out of
-// LoadLanguage. Translation never fails.
+// malformed language layer is ignored; a base file that is missing or
+// malformed alike leaves the base layer empty, with one log line naming it.
+// Translation never fails.
 #pragma once
 
 #include <cstdint>
@@ -126,7 +127,8 @@ public:
 
     // Clears the strings, loads DefaultLanguageFile, then lays the language's
     // own file over it: the listed file for id, else
-    // "<languages folder><id>.lng". True when either layer loaded.
+    // "<languages folder><id>.lng". True when either layer loaded; never
+    // raises.
     bool LoadLanguage(const std::string& id);
     // False when the file cannot be read; parse errors raise.
     bool LoadLanguageFile(const std::string& path);
@@ -168,6 +170,9 @@ public:
 
 private:
     struct TTranslation;
+    // DefaultLanguageFile's strings; false when it is missing (damage empty)
+    // or cannot be read (damage says why).
+    bool LoadBaseFile(std::string& damage);
     void TranslateInto(std::string_view text, std::string& out, int depth,
                        TTranslation& state) const;
 

@@ -417,7 +417,7 @@ TResourceReader::TResourceReader(const std::string& path) : path_(path) {
     if (archive_ != nullptr) {
         kind_ = kArchive;
     } else {
-        failure_ = "The pack \"" + diskPath_ + "\" is no readable ZIP archive";
+        failure_ = "The pack \"" + diskPath_ + "\" is damaged: it is no readable ZIP archive";
         stream_.reset();
     }
 }

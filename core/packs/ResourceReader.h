@@ -119,8 +119,9 @@ public:
     bool ListEntries(std::vector<TPackEntry>& entries);
 
     // Why the construction or the last OpenFile (GetFileSize, ReadText) found
-    // something it could not use: a pack file that is no readable ZIP archive,
-    // a file without read permission, a damaged or enciphered entry. Empty
+    // something it could not use: a damaged pack file (no readable ZIP
+    // archive), a file without read permission, a damaged or enciphered
+    // entry. Empty
     // when nothing was there (a missing file) or nothing failed. Nothing here
     // writes to the log; OpenResource does, and tools report it themselves.
     const std::string& Failure() const { return failure_; }

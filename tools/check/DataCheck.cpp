@@ -68,24 +68,50 @@ struct TNode {
     bool macros = false;
 };
 
+// The child of a node, read without its out-storage when that cannot be read
+// (a damaged font description): the element then reads as one whose
+// out-storage is missing reads, its own values kept, so that what it names
+// is still checked. The attribute is dropped from the check's own copy of the
+// document; fault says what stopped the read.
+Ref<IHierStorage> ChildOf(const Ref<IHierStorage>& node, int32_t index, std::string& fault) {
+    try {
+        return node->GetChild("", index);
+    } catch (const std::exception& e) {
+        const Ref<IXMLStorageSlave> slave = Query<IXMLStorageSlave>(node);
+        const Ref<IXmlNode> parent = slave ? slave->GetNode() : nullptr;
+        const Ref<IXmlNodeList> children = parent ? parent->GetChildNodes() : nullptr;
+        const Ref<IXmlNode> element = children ? children->Get(index) : nullptr;
+        if (!element || !element->AttrExists(u"_outstorage")) throw;
+        element->RemoveAttr(u"_outstorage");
+        if (fault.empty()) fault = e.what();
+        return node->GetChild("", index);
+    }
+}
+
 // The elements of a tree in document order, each with a readable path.
-void Walk(const Ref<IHierStorage>& node, const std::string& path, std::vector<TNode>& out,
-          bool macros = false) {
+// Answers what stopped an element's out-storage from being read (empty when
+// nothing did).
+std::string Walk(const Ref<IHierStorage>& node, const std::string& path, std::vector<TNode>& out,
+                 bool macros = false) {
     out.push_back({node, path, macros});
     if (node->GetNodeName() == "widgetfactory") {
         macros = ReadBool(node, "usemacros", true);
     }
+    std::string fault;
     const int32_t count = node->GetChildCount("");
     for (int32_t i = 0; i < count; ++i) {
-        const Ref<IHierStorage> child = node->GetChild("", i);
+        const Ref<IHierStorage> child = ChildOf(node, i, fault);
         if (!child) continue;
         const std::string name = child->GetNodeName();
         if (name.empty() || name[0] == '#') continue;  // text and comments
         // A catalogue's level is keyed by its "level".
         std::string key = child->GetValue("name", Variant("")).ToString();
         if (key.empty() && name == "level") key = child->GetValue("level", Variant("")).ToString();
-        Walk(child, path + "/" + name + (key.empty() ? "" : "[" + key + "]"), out, macros);
+        const std::string inner =
+            Walk(child, path + "/" + name + (key.empty() ? "" : "[" + key + "]"), out, macros);
+        if (fault.empty()) fault = inner;
     }
+    return fault;
 }
 
 std::map<std::string, std::string> Values(const Ref<IHierStorage>& node) {
@@ -117,6 +143,11 @@ class TChecker {
         std::string file;
         std::string format;
     };
+    struct TResourceList {
+        std::string group;
+        std::string file;  // with "/"
+        Ref<IHierStorage> root;
+    };
 
 public:
     explicit TChecker(std::string dataDir) : dataDir_(std::move(dataDir)) {}
@@ -126,8 +157,7 @@ public:
         definitionFile_ = Slashes(definitionPath);
         const Ref<IHierStorage> root = ReadXml(definitionPath, GetDataFileKey(), "game definition");
         if (!root) return problems_;
-        Walk(root, root->GetNodeName(), nodes_);
-        ReportLog(definitionFile_);
+        WalkFile(root, definitionFile_, nodes_);
         CheckTypes();
         CheckScreens(root);
         CheckResources();
@@ -140,17 +170,55 @@ public:
         return problems_;
     }
 
-    // A log line, kept until ReportLog.
+    // A log line, kept until the read that wrote it reports it.
     void Logged(std::string_view module, std::string_view message) {
-        log_.push_back(FormatLogLine(module, message));
+        log_.push_back({std::string(module), std::string(message)});
     }
 
 private:
+    struct TLogLine {
+        std::string module;
+        std::string message;
+    };
+    enum class TFound { kMissing, kUnreadable, kReadable };
+
     // The lines logged while a file was read (an out-storage it names that
-    // cannot be read) become its problems.
+    // cannot be read) become its problems. Each read reports its own lines
+    // at once, so that none is put under a file read later.
     void ReportLog(const std::string& where) {
-        for (const std::string& line : log_) Problem(where, line);
+        for (const TLogLine& line : log_) Problem(where, FormatLogLine(line.module, line.message));
         log_.clear();
+    }
+
+    // A file of the data opened as the game opens it. Null with a problem
+    // under where when it is missing, or there but unreadable (a damaged
+    // pack or pack entry: the reader's log line says why); found tells which.
+    std::unique_ptr<TStream> Open(const std::string& path, const std::string& where,
+                                  const std::string& what, TFound* found = nullptr) {
+        ReportLog(dataDir_);  // nothing earlier is this file's
+        std::unique_ptr<TStream> stream = OpenResource(path);
+        std::string why;
+        for (const TLogLine& line : log_) why += (why.empty() ? "" : "; ") + line.message;
+        log_.clear();
+        TFound result = TFound::kReadable;
+        if (!stream) {
+            result = why.empty() ? TFound::kMissing : TFound::kUnreadable;
+            Problem(where, what + " \"" + Slashes(path) + "\" " +
+                               (why.empty() ? "does not exist" : "cannot be read: " + why));
+        }
+        if (found) *found = result;
+        return stream;
+    }
+
+    // Walks a file's tree into out and reports under where what its reading
+    // logged. An element whose out-storage cannot be read is walked without
+    // it; the storage's log line names that file and why.
+    void WalkFile(const Ref<IHierStorage>& root, const std::string& where,
+                  std::vector<TNode>& out) {
+        ReportLog(dataDir_);
+        const std::string fault = Walk(root, root->GetNodeName(), out);
+        if (!fault.empty() && log_.empty()) Problem(where, "an element cannot be read: " + fault);
+        ReportLog(where);
     }
 
     void Problem(const std::string& where, const std::string& what) {
@@ -165,11 +233,8 @@ private:
     Ref<IHierStorage> ReadXml(const std::string& path, const std::string& key,
                               const std::string& what, const std::string& where = "") {
         const std::string shown = where.empty() ? Slashes(path) : where;
-        std::unique_ptr<TStream> stream = OpenResource(path);
-        if (!stream) {
-            Problem(shown, "the " + what + " \"" + Slashes(path) + "\" does not exist");
-            return nullptr;
-        }
+        std::unique_ptr<TStream> stream = Open(path, shown, "the " + what);
+        if (!stream) return nullptr;
         try {
             std::string text = NormalizeLineBreaks(ReadAllText(*stream));
             if (!key.empty()) text = TCipher_Xtea(key).CodeString(text, paDecode, kFormatHex);
@@ -242,20 +307,23 @@ private:
     void CheckResources() {
         // The lists, each read and then decoded by the engine.
         std::map<std::string, std::string, TNoCase> listOf;  // resource name -> its list
-        std::vector<std::pair<std::string, std::string>> lists;  // group, file
+        std::vector<TResourceList> lists;
         for (const TNode& n : nodes_) {
             if (n.node->GetNodeName() != "resourcefile") continue;
             const std::string file = n.node->GetValue("filename", Variant("")).ToString();
             const Ref<IHierStorage> list = ReadXml(file, GetDataFileKey(), "resource list", At(n, "filename"));
             if (!list) continue;
             const std::string group = n.node->GetValue("name", Variant("")).ToString();
-            lists.emplace_back(group, file);
+            lists.push_back({group, Slashes(file), list});
             std::vector<TNode> entries;
-            Walk(list, list->GetNodeName(), entries);
-            ReportLog(Slashes(file));
+            WalkFile(list, Slashes(file), entries);
             for (const TNode& entry : entries) {
                 if (entry.node->GetNodeName() != "resource") continue;
                 const std::string name = entry.node->GetValue("name", Variant("")).ToString();
+                if (FindRegisteredClass(entry.node->GetValue("type", Variant("")).ToString()) ==
+                    ClassOf<TFontResource>()) {
+                    CheckGlyphs(entry.node);
+                }
                 // A picture or sound whose file is gone may load as an empty
                 // resource without a word, so its file is looked for first.
                 const std::string resourceFile = entry.node->GetValue("file", Variant("")).ToString();
@@ -298,22 +366,44 @@ private:
         DecodeStrictly();
     }
 
-    // A file a resource names: it must exist (false when it does not), and
-    // once the engine has loaded the resources, a picture or a sound must
-    // decode completely without damage (StrictDecode.h).
-    bool CheckWhole(const std::string& where, const std::string& file) {
-        if (!OpenResource(file)) {
-            Problem(where, "the file \"" + Slashes(file) + "\" does not exist");
-            return false;
+    // A file a resource names: it must exist and be readable, and once the
+    // engine has loaded the resources, a picture or a sound must decode
+    // completely without damage (StrictDecode.h).
+    TFound CheckWhole(const std::string& where, const std::string& file) {
+        TFound found;
+        if (Open(file, where, "the file", &found)) wholeFiles_.emplace_back(where, file);
+        return found;
+    }
+
+    // A font's glyph table as the font loader reads it (TSymbol): a glyph
+    // always has its "scancode", "width" and "height", and no key the loader
+    // does not read. "left", "top", "wleft" and "wright" are written only when
+    // not 0, so a glyph whose "top" lost a letter would silently read as 0.
+    void CheckGlyphs(const Ref<IHierStorage>& font) {
+        static const std::set<std::string> kRead = {"name",  "type",   "scancode", "left",  "top",
+                                                    "width", "height", "wleft",    "wright"};
+        static const char* const kAlways[] = {"scancode", "width", "height"};
+        const Ref<IHierStorage> symbols = font->GetChild("symbols", 0);
+        const int32_t count = symbols ? symbols->GetChildCount("symbol") : 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const Ref<IHierStorage> glyph = symbols->GetChild("symbol", i);
+            if (!glyph) continue;
+            const std::map<std::string, std::string> values = Values(glyph);
+            const std::string where = Slashes(glyph->GetPath());
+            for (const auto& [key, value] : values) {
+                if (!kRead.count(key)) Problem(where, "\"" + key + "\" is no key of a glyph");
+            }
+            for (const char* key : kAlways) {
+                if (!values.count(key))
+                    Problem(where, std::string("the glyph has no \"") + key + "\"");
+            }
         }
-        wholeFiles_.emplace_back(where, file);
-        return true;
     }
 
     void DecodeStrictly() {
         for (const auto& [where, file] : wholeFiles_) {
             try {
-                std::unique_ptr<TStream> stream = OpenResource(file);
+                std::unique_ptr<TStream> stream = Open(file, where, "the file");
                 if (!stream) continue;
                 const std::string damage = StrictDamage(file, ReadAllText(*stream));
                 if (!damage.empty()) {
@@ -372,13 +462,17 @@ private:
                 const size_t png = value.find(".png");
                 picture.format = png != std::string::npos && png + 4 == value.size() ? "png" : "jpeg";
             }
-            if (picture.file.empty() || !CheckWhole(At(n, "value"), picture.file)) continue;
+            if (picture.file.empty()) continue;
+            // A picture whose file is there but unreadable is named all the
+            // same; it is reported once, and not loaded.
+            const TFound found = CheckWhole(At(n, "value"), picture.file);
+            if (found == TFound::kMissing) continue;
             const auto [it, added] = listOf.emplace(name, "the scene's item store");
             if (!added) {
                 Problem(At(n, "name"), "also in \"" + it->second + "\"");
                 continue;
             }
-            scenePictures_.push_back({At(n, "value"), picture});
+            if (found == TFound::kReadable) scenePictures_.push_back({At(n, "value"), picture});
         }
     }
 
@@ -401,8 +495,11 @@ private:
     }
 
     // Every resource of the lists loaded at once by an engine without a
-    // window or sound output; every log line is a resource that failed.
-    void Decode(const std::vector<std::pair<std::string, std::string>>& lists) {
+    // window or sound output; every log line is a resource that failed. The
+    // lists are the check's own copies, read as the game reads them and
+    // walked: an entry whose out-storage cannot be read (reported by the
+    // walk) loads without it, and the rest of its list is still decoded.
+    void Decode(const std::vector<TResourceList>& lists) {
         if (lists.empty() && scenePictures_.empty()) return;
         std::vector<std::string> log;
         TLogSink previousSink = SetLogSink([&log](std::string_view module, std::string_view message) {
@@ -418,13 +515,17 @@ private:
         try {
             Ref<TEngine> engine = CreateObject<TEngine>();
             engine->InitSound();
-            for (const auto& [group, file] : lists) {
+            for (const TResourceList& list : lists) {
                 const size_t before = log.size();
-                engine->LoadResourceFile(file, group, kLoadResourcesAtOnce);
-                for (size_t i = before; i < log.size(); ++i) Problem(Slashes(file), log[i]);
-                for (const std::string& name : resourceLists_[Slashes(file)]) {
+                try {
+                    engine->LoadResources(list.root, list.group, kLoadResourcesAtOnce);
+                } catch (const std::exception& e) {
+                    Problem(list.file, std::string("the list stopped loading: ") + e.what());
+                }
+                for (size_t i = before; i < log.size(); ++i) Problem(list.file, log[i]);
+                for (const std::string& name : resourceLists_[list.file]) {
                     if (!engine->GetResource(name)) {
-                        Problem(Slashes(file) + ": resource[" + name + "]", "does not load");
+                        Problem(list.file + ": resource[" + name + "]", "does not load");
                     }
                 }
             }
@@ -469,8 +570,7 @@ private:
         if (!lang) return;
         TNames texts;
         std::vector<TNode> all;
-        Walk(lang, lang->GetNodeName(), all);
-        ReportLog(path);
+        WalkFile(lang, path, all);
         for (const TNode& n : all) {
             if (n.node->GetNodeName() == "string") texts.insert(n.node->GetValue("name", Variant("")).ToString());
         }
@@ -531,11 +631,10 @@ private:
                 Problem(At(n, ""), "names no level file");
                 continue;
             }
+            if (!Open(file, At(n, "filename"), "the level file")) continue;
             TNonogramPicture picture;
             std::string error;
-            if (!OpenResource(file)) {
-                Problem(At(n, "filename"), "the level file \"" + Slashes(file) + "\" does not exist");
-            } else if (!LoadLevelPicture(file, picture, error)) {
+            if (!LoadLevelPicture(file, picture, error)) {
                 Problem(At(n, "filename"), "the level file \"" + Slashes(file) + "\" cannot be read: " + error);
             } else {
                 const std::string size = std::to_string(picture.rows) + "_" + std::to_string(picture.cols);
@@ -574,7 +673,7 @@ private:
     }
 
     std::string dataDir_;
-    std::vector<std::string> log_;
+    std::vector<TLogLine> log_;
     std::string definitionFile_;
     std::vector<TNode> nodes_;
     std::map<std::string, std::vector<std::string>> resourceLists_;

@@ -19,16 +19,21 @@
 // "digitROWS_COLS" and a factory "cellROWS_COLS_K" for each colour K of its
 // picture; that the seed high scores ("highscores.dat") read as the game
 // reads them; and that the folder holds nothing a pack of it could not hold
-// (core/packs/PackableFiles.h). Names are compared ignoring ASCII case, as
-// the game finds them.
+// (core/packs/PackableFiles.h); and that each glyph of a font has the keys
+// the font loader always reads and none it does not. Names are compared
+// ignoring ASCII case, as the game finds them.
 // Inside a widget factory's template that fills in "%param%" macros, a
 // "%...%" is a macro: no language key, and a value holding one is not
 // checked.
 //
+// A file that is there but cannot be read (a damaged pack or pack entry, an
+// out-storage that does not parse) is reported with why, under the file that
+// names it, and the check goes on.
+//
 // The classes must be registered (the caller runs the units). The check sets
 // the resources folder and the game's configuration while it runs and puts
 // the previous folder back; the log lines written meanwhile (a resource that
-// does not decode) become problems.
+// does not decode) become problems of the file whose read wrote them.
 #pragma once
 
 #include <string>

@@ -303,13 +303,55 @@ TEST_F(Languages, AMissingLanguageFileIsLoggedWithWhoAskedForIt) {
     EXPECT_EQ(ml.GetString("yes", ""), "Oui");
 }
 
-TEST_F(Languages, BrokenBaseFileRaises) {
+// A base file that is there but damaged is treated as one that is missing:
+// one line names it (and what is wrong with it), nothing raises, and the
+// language's own texts still load over the empty base.
+TEST_F(Languages, ADamagedBaseFileIsLoggedAsAMissingOneIs) {
     TTempDir dir("lang");
-    DefaultLanguageFile = dir.Write("default.lng", "<language><strings>");
+    dir.Write(
+        "fr.lng",
+        R"(<language id="fr" name="French"><strings><string name="yes">Oui</string></strings></language>)");
+    struct TCase {
+        const char* name;
+        const char* text;    // the base file; null: none
+        const char* damage;  // in the line after the file's name; empty: none
+    };
+    const TCase cases[] = {
+        {"missing", nullptr, ""},
+        {"empty", "", " (The document holds no element)"},
+        {"blanks", "  \n\t", " (The document holds no element)"},
+        {"not XML", "\x93\x0b binary garbage", " (The document holds no element)"},
+        {"cut short", "<language><strings><string name=\"no\">N", " (\"/\" expected)"},
+        {"garbled", "<language><strings><string name\"no\">No</string>", " (\"=\" expected)"},
+        {"without strings", "<language id=\"en\"/>", " (it holds no \"strings\")"},
+    };
     TMultiLanguages ml;
     ml.SetLanguagesFolder(dir.Path().string());
-    EXPECT_THROW(ml.LoadLanguage("de"), Exception);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DefaultLanguageFile = dir.File(std::string(c.name) + ".lng");
+        if (c.text) dir.Write(std::string(c.name) + ".lng", c.text);
+        const std::string line = "LANGUAGE: the base texts \"" + DefaultLanguageFile +
+                                 "\" that the start-up loads cannot be read" + c.damage +
+                                 ": captions stay blank";
+        TLogCapture log;
+        bool loaded = true;
+        EXPECT_NO_THROW(loaded = ml.LoadLanguage(""));
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{line});
+        EXPECT_EQ(ml.Strings().GetCount(), 0);
+
+        log.Clear();
+        EXPECT_NO_THROW(loaded = ml.LoadLanguage("fr"));
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(ml.GetString("yes", ""), "Oui");
+        EXPECT_EQ(log.Lines().size(), 1u);
+    }
+    // The loader's own answers are unchanged: a missing file is false, a
+    // damaged one raises, a document without strings is false.
+    TLogCapture log;
     EXPECT_FALSE(ml.LoadLanguageFile(dir.File("absent.lng")));
+    EXPECT_THROW(ml.LoadLanguageFile(dir.File("garbled.lng")), Exception);
     EXPECT_FALSE(ml.LoadFromStorage(LoadStorageFromXML("<language id=\"q\" name=\"Q\"/>")));
     EXPECT_EQ(ml.GetLanguageId(), "q");
     EXPECT_EQ(ml.GetLanguageName(), "Q");

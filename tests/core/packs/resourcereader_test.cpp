@@ -352,7 +352,8 @@ TEST_F(ResourceTest, FilesThatAreThereButUnreadableAreLogged) {
         const char* path;
         std::string line;
     } cases[] = {
-        {"cut/big.txt", "PACK: The pack \"" + P("cut.sgd") + "\" is no readable ZIP archive"},
+        {"cut/big.txt",
+         "PACK: The pack \"" + P("cut.sgd") + "\" is damaged: it is no readable ZIP archive"},
         {"enciphered/big.txt", "PACK: The entry \"big.txt\" of the pack \"" + P("enciphered.sgd") +
                                    "\" is enciphered, which packs never are"},
         {"changed/s.txt", "PACK: The entry \"s.txt\" of the pack \"" + P("changed.sgd") +

@@ -452,7 +452,7 @@ TEST_F(XmlStorage, LoadFailuresAreLoggedOnceWithTheFileName) {
          {"STORAGE: A storage text did not load: Incomplete element definition"}},
         {"unreadable pack",
          [] { EXPECT_FALSE(LoadStorageFromFile("pk/x.xml")); },
-         {"PACK: The pack \"pk.zip\" is no readable ZIP archive"}},
+         {"PACK: The pack \"pk.zip\" is damaged: it is no readable ZIP archive"}},
         {"missing out-storage",
          [] {
              EXPECT_EQ(GetStorageBySpec("\\file=absent.xml")->GetValue("v", "d").ToString(), "d");

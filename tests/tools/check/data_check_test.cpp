@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
-
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/packs/Cipher.h"
+#include "core/packs/ResourceReader.h"
 #include "engine/EngineStartup.h"
 #include "game/GameConfig.h"
+#include "tests/support/BuiltDataCopy.h"
 #include "tests/support/TempDir.h"
 #include "tools/check/DataCheck.h"
 
@@ -144,9 +147,13 @@ struct TToolResult {
     std::string output;  // standard output and standard error together
 };
 
-TToolResult RunCheckData(const std::string& folder, const std::string& tool = QM_SGDTOOL) {
+// sgdtool run with args (each quoted) in the folder from, as a user runs it.
+TToolResult RunSgdtool(const std::vector<std::string>& args, const std::string& tool = QM_SGDTOOL,
+                       const std::string& from = ".") {
     TToolResult result;
-    const std::string command = "'" + tool + "' check-data '" + folder + "' 2>&1";
+    std::string command = "cd '" + from + "' && '" + tool + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;
     char chunk[4096];
@@ -155,6 +162,10 @@ TToolResult RunCheckData(const std::string& folder, const std::string& tool = QM
     const int status = ::pclose(pipe);
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     return result;
+}
+
+TToolResult RunCheckData(const std::string& folder, const std::string& tool = QM_SGDTOOL) {
+    return RunSgdtool({"check-data", folder}, tool);
 }
 
 std::vector<std::string> Check(const TSmallData& data) {
@@ -254,6 +265,23 @@ const TBrokenCase kBroken[] = {
      "@data/resources/base.xml: IMAGE: cannot decode PNG \"data\\fonts\\font.png\"", true},
     {"FontWithoutItsGlyphTable", [](TSmallData& d) { d.files.erase("data/fonts/font.xml"); },
      "@data/resources/base.xml: STORAGE: The out-storage \"data/fonts/font.xml\" cannot be opened"},
+    // A glyph table that does not parse is named with its fault.
+    {"FontGlyphTableNotWellFormed",
+     [](TSmallData& d) { d.Replace(d.files["data/fonts/font.xml"], "scancode=\"", "scancode\""); },
+     "@data/resources/base.xml: STORAGE: The out-storage \"data/fonts/font.xml\" is not well-formed: "
+     "\"=\" expected"},
+    // Well-formed, but a glyph's "top" lost a letter: it would read as 0.
+    {"GlyphWithAKeyTheFontDoesNotRead",
+     [](TSmallData& d) { d.Replace(d.files["data/fonts/font.xml"], " top=\"", " tgp=\""); },
+     "@data/fonts/font.xml: /font/symbols/symbol[1]: \"tgp\" is no key of a glyph"},
+    {"GlyphWithoutItsWidth",
+     [](TSmallData& d) {
+         std::string& font = d.files["data/fonts/font.xml"];
+         const size_t at = font.find(" width=\"");
+         ASSERT_NE(at, std::string::npos);
+         font.erase(at, font.find('"', at + 8) + 1 - at);
+     },
+     "@data/fonts/font.xml: /font/symbols/symbol[1]: the glyph has no \"width\""},
     {"SoundThatDoesNotDecode", [](TSmallData& d) { d.files["data/sounds/click.wav"] = "RIFF not a sound"; },
      "@data/resources/base.xml: AUDIO: sample not loaded: unknown sound format", true},
     {"MusicThatDoesNotDecode", [](TSmallData& d) { d.files["data/music/tune.ogg"] = "OggS not music"; },
@@ -409,20 +437,14 @@ TEST(DataCheck, ALinkOutOfTheFolderFailsTheCheckAsItFailsThePack) {
     SetDataFileKey("");
     // The font itself is found through the link: the link is the one problem.
     ASSERT_EQ(lines.size(), 1u) << Lines(lines);
-    EXPECT_EQ(lines[0], "data/fonts: is a link out of the folder, which a pack of the data cannot hold");
+    EXPECT_EQ(lines[0],
+              "data/fonts: is a link out of the folder, which a pack of the data cannot hold");
 
     const fs::path pack = outside.Path() / "data.sgd";
-    const std::string command = "'" + std::string(QM_SGDTOOL) + "' pack '" +
-                                folder.Path().string() + "' '" + pack.string() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
-    EXPECT_NE(output.find("\"data/fonts\" is a link out of the folder"), std::string::npos) << output;
+    const TToolResult packed = RunSgdtool({"pack", folder.Path().string(), pack.string()});
+    EXPECT_EQ(packed.status, 1) << packed.output;
+    EXPECT_NE(packed.output.find("\"data/fonts\" is a link out of the folder"), std::string::npos)
+        << packed.output;
     EXPECT_FALSE(fs::exists(pack));
 }
 
@@ -442,6 +464,131 @@ TEST(DataCheck, SgdtoolWithoutItsCheckProgramSaysSo) {
         << result.output;
     EXPECT_NE(result.output.find((alone.Path() / "sgdtool-check-data").string()), std::string::npos)
         << result.output;
+}
+
+// ---------------------------------------------------------------------------
+// The data this build made, copied and damaged one way, as a disk or a
+// download may damage it: sgdtool's whole report, line by line.
+
+// sgdtool's check of a copy of the built data (packed or not) that damage
+// has changed, given the copy's folder.
+TToolResult CheckDamagedCopy(bool packed, const std::function<void(const fs::path&)>& damage) {
+    TTempDir folder{"datacheck"};
+    EXPECT_EQ(CopyBuiltData(QM_BUILT_DATA_DIR, QM_SGDTOOL, folder.Path(), packed), "");
+    damage(folder.Path());
+    return RunCheckData(folder.Path().string());
+}
+
+// The report of these problems, the tool's count of them last, and a failure.
+void ExpectReport(const TToolResult& result, const std::vector<std::string>& problems) {
+    EXPECT_EQ(result.output, Lines(problems) + "sgdtool check-data: " +
+                                 std::to_string(problems.size()) + " problems in the data\n");
+    EXPECT_EQ(result.status, 1);
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void FlipBits(const fs::path& file, size_t at, size_t count, uint8_t bits) {
+    std::string bytes = ReadFileBytes(file.string());
+    ASSERT_LE(at + count, bytes.size());
+    for (size_t i = at; i < at + count; ++i) bytes[i] = static_cast<char>(bytes[i] ^ bits);
+    WriteBytes(file, bytes);
+}
+
+TEST(DataCheckOfTheBuiltData, IsCompleteWithoutAWordMore) {
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "a folder");
+        TTempDir folder{"datacheck"};
+        ASSERT_EQ(CopyBuiltData(QM_BUILT_DATA_DIR, QM_SGDTOOL, folder.Path(), packed), "");
+        // Named as a user names it, from where it lies.
+        const TToolResult result = RunSgdtool({"check-data", folder.Path().filename().string()},
+                                              QM_SGDTOOL, folder.Path().parent_path().string());
+        EXPECT_EQ(result.output, "the data is complete\n");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+// Both font descriptions of the start-up's list damaged, one garbled and one
+// cut short, and the seed high scores gone: each font named with its fault,
+// and the check goes on to the end.
+TEST(DataCheckOfTheBuiltData, NamesEachDamagedFontDescriptionAndChecksTheRest) {
+    const TToolResult result = CheckDamagedCopy(false, [](const fs::path& folder) {
+        const fs::path fonts = folder / "data" / "fonts";
+        std::string normal = ReadFileBytes((fonts / "normal.xml").string());
+        normal.replace(normal.find("scancode=\"40\""), 13, "scancode\"40\"");
+        WriteBytes(fonts / "normal.xml", normal);
+        const std::string title = ReadFileBytes((fonts / "title.xml").string());
+        WriteBytes(fonts / "title.xml", title.substr(0, title.size() / 2));
+        fs::remove(folder / "highscores.dat");
+    });
+    const std::string list = "data/resources/startup.xml: STORAGE: The out-storage ";
+    const std::string titleLine = list + "\"data/fonts/title.xml\" is not well-formed: ";
+    // What the parser says of the cut is its own: the line up to there.
+    const size_t cut = result.output.find(titleLine);
+    ASSERT_NE(cut, std::string::npos) << result.output;
+    const size_t end = result.output.find('\n', cut);
+    ASSERT_GT(end, cut + titleLine.size()) << result.output;
+    ExpectReport(result, {list + "\"data/fonts/normal.xml\" is not well-formed: \"=\" expected",
+                          result.output.substr(cut, end - cut),
+                          "highscores.dat: the seed high scores \"highscores.dat\" do not exist"});
+}
+
+// One flipped bit makes a glyph's top="40" tgp="40": the font reads as
+// whole, the glyph at the top of its picture.
+TEST(DataCheckOfTheBuiltData, NamesAGlyphWhoseKeyLostALetter) {
+    size_t glyph = 0;  // its place among the glyphs, counted from 1
+    const TToolResult result = CheckDamagedCopy(false, [&glyph](const fs::path& folder) {
+        const fs::path title = folder / "data" / "fonts" / "title.xml";
+        const std::string text = ReadFileBytes(title.string());
+        const size_t top = text.find(" top=\"40\"");
+        ASSERT_NE(top, std::string::npos);
+        FlipBits(title, top + 2, 1, 'o' ^ 'g');
+        for (size_t at = 0; (at = text.find("<symbol ", at)) < top; ++at) ++glyph;
+    });
+    ExpectReport(result, {"data/fonts/title.xml: /font/symbols/symbol[" + std::to_string(glyph) +
+                          "]: \"tgp\" is no key of a glyph"});
+}
+
+// A pack cut short is no missing game definition: the report names the pack
+// and says it is damaged.
+TEST(DataCheckOfTheBuiltData, NamesATruncatedPackAsDamaged) {
+    for (const TPackCut& cut : kPackCuts) {
+        SCOPED_TRACE(cut.name);
+        const TToolResult result = CheckDamagedCopy(
+            true, [&cut](const fs::path& folder) { CutPack(folder / "data.sgd", cut); });
+        ExpectReport(result, {"data/ini/Quillmarch.ini: the game definition "
+                              "\"data/ini/Quillmarch.ini\" cannot be read: The pack \"data.sgd\" "
+                              "is damaged: it is no readable ZIP archive"});
+    }
+}
+
+// A damaged entry of the pack is reported where its file is named, and
+// nowhere else: not under a file read later.
+TEST(DataCheckOfTheBuiltData, ReportsADamagedPackEntryWhereItsFileIsNamed) {
+    const std::string entry = "images/scenes/egypt/layer_3.jpg";
+    const TToolResult result = CheckDamagedCopy(true, [&entry](const fs::path& folder) {
+        const fs::path pack = folder / "data.sgd";
+        TPackEntry stored;
+        {
+            std::vector<TPackEntry> entries;
+            TResourceReader reader(pack.string());
+            ASSERT_TRUE(reader.ListEntries(entries));
+            for (const TPackEntry& e : entries) {
+                if (e.name == entry) stored = e;
+            }
+        }
+        ASSERT_EQ(stored.name, entry);
+        ASSERT_NE(stored.dataOffset, TPackEntry::kNoDataOffset);
+        FlipBits(pack, stored.dataOffset + stored.packedSize / 2, 16, 0x55);
+    });
+    ExpectReport(result,
+                 {"data/ini/Quillmarch.ini: game/gamescreens/gamescreen[GS_Scene]/magic_items/"
+                  "group[egypt]/item_type[components]/item[resources]/param[scenes_egypt_layer_3] "
+                  "value: the file \"data/" +
+                  entry + "\" cannot be read: The entry \"" + entry +
+                  "\" of the pack \"data.sgd\" does not match its checksum"});
 }
 
 }  // namespace

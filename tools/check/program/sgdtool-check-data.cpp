@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "core/CoreUnits.h"
+#include "core/base/Log.h"
 #include "core/base/Units.h"
 #include "core/packs/ResourceReader.h"
 #include "effects/EffectUnits.h"
+#include "engine/EngineStartup.h"
 #include "engine/EngineUnits.h"
 #include "functions/FunctionUnits.h"
 #include "game/GameUnits.h"
@@ -52,11 +54,21 @@ int main(int argc, char** argv) {
                          PrintableDataText(folder).c_str());
             return 1;
         }
+        // What the library logs outside the check (which takes its own
+        // lines) is the tool's to say.
+        SetLogSink([](std::string_view, std::string_view message) {
+            std::fprintf(stderr, "%s: %s\n", kName,
+                         PrintableDataText(std::string(message)).c_str());
+        });
         // Every class the game registers, and its pack extension, as the game
-        // starts.
+        // starts on this folder: the start-up loads the folder's own base
+        // texts, in the folder, and the tool then goes back where it started.
+        const std::filesystem::path startedIn = std::filesystem::current_path();
+        SetResourcesDir(std::filesystem::absolute(folder).string());
         TUnitRunner units({CoreUnits(), EngineUnits(), FunctionUnits(), WidgetUnits(),
                            EffectUnits(), GameUnits(), NonogramUnits(), WorldUnits(),
                            MinigameUnits()});
+        std::filesystem::current_path(startedIn);
         SetPackExtension(".sgd");
         const std::vector<TDataProblem> problems = CheckGameData(folder);
         bool written = true;
