@@ -51,9 +51,14 @@ endforeach()
 # The tutorial's text panel: the dialogs' panel at its size.
 qm_data_svg(SOURCE art/panel.svg OUTPUT data/images/level/tutorial_panel.png WIDTH 400 HEIGHT 460
             DEPENDS art/palette.css)
-# The level's menu: the same panel, tall.
-qm_data_svg(SOURCE art/panel.svg OUTPUT data/images/level/menu_panel.png WIDTH 320 HEIGHT 600
+# The level's menu: the same panel, tall, round wide buttons (the way back
+# from a bonus round is a long caption): the buttons' pictures at that width.
+qm_data_svg(SOURCE art/panel.svg OUTPUT data/images/level/menu_panel.png WIDTH 352 HEIGHT 600
             DEPENDS art/palette.css)
+foreach(state normal selected disabled)
+  qm_data_svg(SOURCE art/button_${state}.svg OUTPUT data/images/level/menu_button_${state}.png
+              WIDTH 288 HEIGHT 64 DEPENDS art/palette.css)
+endforeach()
 
 # Each board size: its cell and clue sizes, and where the board stands so
 # that the largest clues fit left of and above it beside the side panel.

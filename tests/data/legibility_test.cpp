@@ -1,17 +1,19 @@
 // What the player can read and what a control shows, on the game as built:
 // every button's label stands out from its face by at least 4.5:1 (the
 // WCAG contrast of the label's colour against the face pixels its glyph cells
-// cover), normal and under the pointer; and a control lit under the
-// pointer goes back to its normal look when another screen covers it or the
-// pointer leaves it.
+// cover), normal and under the pointer, and lies whole on its face with any
+// text the game gives it; and a control lit under the pointer goes back to
+// its normal look when another screen covers it or the pointer leaves it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/Utf8.h"
@@ -125,6 +127,135 @@ TEST_F(Legibility, EveryButtonLabelStandsOutFromItsFaceNormalAndUnderThePointer)
     EXPECT_GT(measured, 60);
     RecordProperty("worst_contrast", std::to_string(worst));
     std::printf("the least contrast of a button label: %.2f:1 over %d faces\n", worst, measured);
+}
+
+// --- Labels on their faces
+
+// The texts the game gives a button's label while it plays, beyond the data's
+// own: the ways back from a level and from a bonus round name where they lead.
+struct TGivenLabel {
+    const char* screen;
+    const char* path;
+    std::vector<const char*> texts;
+};
+const TGivenLabel kGivenLabels[] = {
+    {"GS_MiniMenu",
+     "buttons/button_main_menu/caption",
+     {"%button_leave_level%", "%button_back_to_location%", "%button_back_to_bonus_rounds%"}},
+    {"GS_FailedNonogram",
+     "button_map/caption",
+     {"%button_leave_level%", "%button_back_to_location%"}},
+};
+// The values the game gives "%level_location%": a location's name.
+const char* const kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
+
+bool Near(uint32_t a, uint32_t b, int within) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > within) return false;
+    }
+    return true;
+}
+
+// The face of a button's picture in a row: the run of opaque pixels around x
+// in the colour of the pixel at x (a face is shaded from top to bottom, its
+// border in another colour); empty when the picture does not cover x.
+std::pair<int32_t, int32_t> FaceRun(ISurface& picture, int32_t x, int32_t y) {
+    uint32_t centre = 0;
+    picture.GetPixel(x, y, centre);
+    if ((centre >> 24) < 250) return {0, -1};
+    const auto face = [&](int32_t at) {
+        if (at < 0 || at >= picture.GetWidth()) return false;
+        uint32_t pixel = 0;
+        picture.GetPixel(at, y, pixel);
+        return (pixel >> 24) >= 250 && Near(pixel, centre, 40);
+    };
+    int32_t left = x, right = x;
+    while (face(left - 1)) --left;
+    while (face(right + 1)) ++right;
+    return {left, right};
+}
+
+TEST_F(Legibility, EveryButtonLabelFitsOnItsFaceWithTheLongestTextItIsGiven) {
+    std::vector<TButtonFace> buttons;
+    const Ref<IGSCollection> screens = game_->Game()->GetGameScreens();
+    for (int32_t i = 0; i < screens->GetCount(); ++i) {
+        const Ref<IGameScreenSlave> screen = screens->GetItem(Variant(i));
+        if (screen) CollectButtons(screen->GetName(), screen->GetWindowWidget(), buttons);
+    }
+    // Each label with every text it may show: its data's, and those the
+    // game gives it, each with every location's name.
+    struct TLabelText {
+        std::string text;      // as given, keys and all
+        std::string location;  // the value of "%level_location%", or none
+    };
+    int measured = 0, beside = 0;
+    for (const TButtonFace& face : buttons) {
+        const Ref<IWidget> caption = face.button->FindWidget("caption");
+        auto* text = dynamic_cast<TTextWidget*>(caption.get());
+        if (!text || text->GetText().empty()) continue;
+        std::vector<TLabelText> texts = {{text->GetProperty("text_utf8").ToString(), ""}};
+        for (const TGivenLabel& given : kGivenLabels) {
+            if (InScreen(given.screen, given.path) != caption) continue;
+            for (const char* key : given.texts) {
+                ASSERT_NE(GetLanguageString(std::string(key).substr(1, std::strlen(key) - 2), ""),
+                          "")
+                    << key;
+                for (const char* location : kLocations) texts.push_back({key, location});
+            }
+        }
+        const int32_t width = face.button->GetWidth(), height = face.button->GetHeight();
+        const int32_t left = int32_t(caption->GetLeft()), top = int32_t(caption->GetTop());
+        for (const TLabelText& given : texts) {
+            if (!given.location.empty()) {
+                SetTextVariable("level_location", Translate("%" + given.location + "%"));
+            }
+            caption->SetProperty("text_utf8", Variant(given.text));
+            const std::string shown = WideToUTF8(text->GetText());
+            SCOPED_TRACE(face.where + " \"" + shown + "\"");
+            for (const TSymbolInfo& symbol : text->Symbols()) {
+                EXPECT_TRUE(symbol.shown || !symbol.inFont)
+                    << "the label is cut at its character " << symbol.index;
+            }
+            // The letters alone: a surface that keeps what is drawn on it
+            // transparent where nothing is.
+            const Ref<ISurface> ink = NewSurface(width, height);
+            ink->SetTransparent(true);
+            caption->Render(*ink, left, top);
+            for (const char* image : {"image_normal", "image_selected"}) {
+                const Ref<IWidget> picture = face.button->FindWidget(image);
+                if (!picture) continue;
+                const Ref<ISurface> plain = NewSurface(width, height);
+                picture->Render(*plain, int32_t(picture->GetLeft()), int32_t(picture->GetTop()));
+                // A label beside its picture (the tools' names under them)
+                // lies on no face.
+                const int32_t middleX = left + caption->GetWidth() / 2;
+                const int32_t middleY = top + caption->GetHeight() / 2;
+                if (FaceRun(*plain, middleX, middleY).second < middleX) {
+                    ++beside;
+                    continue;
+                }
+                ++measured;
+                for (int32_t y = 0; y < height; ++y) {
+                    int32_t first = width, last = -1;
+                    for (int32_t x = 0; x < width; ++x) {
+                        uint32_t pixel = 0;
+                        ink->GetPixel(x, y, pixel);
+                        if ((pixel >> 24) < 64) continue;
+                        first = std::min(first, x);
+                        last = x;
+                    }
+                    if (last < 0) continue;
+                    const auto [faceLeft, faceRight] = FaceRun(*plain, middleX, y);
+                    EXPECT_TRUE(faceLeft < first && last < faceRight)
+                        << image << ", row " << y << ": the letters from x " << first << " to "
+                        << last << ", the face from " << faceLeft << " to " << faceRight;
+                }
+            }
+        }
+    }
+    EXPECT_GT(measured, 60);
+    EXPECT_GT(beside, 0);
+    std::printf("button labels measured on %d faces, %d beside their pictures\n", measured, beside);
 }
 
 TEST_F(Legibility, AButtonLitUnderThePointerIsLitNoLongerOnceCovered) {
