@@ -2,8 +2,9 @@
 // every button's label stands out from its face by at least 4.5:1 (the
 // WCAG contrast of the label's colour against the face pixels its glyph cells
 // cover), normal and under the pointer, and lies whole on its face with any
-// text the game gives it; and a control lit under the pointer goes back to
-// its normal look when another screen covers it or the pointer leaves it.
+// text the game gives it; a control lit under the pointer goes back to its
+// normal look when another screen covers it or the pointer leaves it; and a
+// file's path too long for its line breaks between its folders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -445,6 +446,60 @@ TEST_F(Legibility, TheLevelsOpeningTitleStandsOutFromWhatIsBehindIt) {
     // Around the letters, what is behind them (the letters' soft edges
     // among it): most of it far from the gold.
     EXPECT_GE(ratios[ratios.size() / 2], 4.5);
+}
+
+// --- Paths
+
+TEST_F(Legibility, TheNotSavedDialogBreaksAFilesPathBetweenItsFolders) {
+    const std::string deep =
+        "/home/a-player-with-a-long-name/.local/share/Quillmarch-saves/profiles/users.dat";
+    for (const std::string& file : {game_->UserDir() + "users.dat", deep}) {
+        const std::string reason = "Cannot save " + file + ": File too large";
+        SCOPED_TRACE(reason);
+        const Ref<IParamCollection> params =
+            Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
+        params->SetValue("label_reason", Variant(reason));
+        ASSERT_TRUE(game_->Game()->ShowGameScreen("GS_SaveFailed", params));
+        game_->Step(2, 20);
+        ASSERT_TRUE(OnTop("GS_SaveFailed"));
+        auto* label = dynamic_cast<TTextWidget*>(game_->Find("label_reason").get());
+        ASSERT_NE(label, nullptr);
+        ASSERT_EQ(WideToUTF8(label->GetText()), reason);
+        // Line by line: each ends at a space (hidden) or after a slash, and
+        // every other character is shown.
+        std::vector<std::string> lines(1);
+        int32_t lineTop = -1;
+        for (const TSymbolInfo& symbol : label->Symbols()) {
+            if (!symbol.shown) {
+                EXPECT_EQ(symbol.character, u' ')
+                    << "character " << symbol.index << " is not shown";
+                continue;
+            }
+            if (lineTop >= 0 && symbol.rect.top != lineTop) lines.emplace_back();
+            lineTop = symbol.rect.top;
+            lines.back() += char(symbol.character);
+        }
+        std::string joined;
+        int atSlash = 0;
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            joined += lines[i];
+            const bool atSpace = reason.compare(joined.size(), 1, " ") == 0;
+            EXPECT_TRUE(atSpace || lines[i].back() == '/')
+                << "the line \"" << lines[i] << "\" breaks a word";
+            if (atSpace) joined += ' ';
+            if (lines[i].back() == '/') ++atSlash;
+        }
+        EXPECT_EQ(joined + lines.back(), reason);
+        // The long path is longer than a line: it is broken, at a slash.
+        if (file == deep) {
+            EXPECT_GT(atSlash, 0);
+        }
+        WriteFramePng(*game_,
+                      std::filesystem::path(QM_ARTIFACTS_DIR) / "texts" / "13-not-saved.png");
+        game_->ClickAt("button_ok");
+        game_->Step(2, 20);
+        ASSERT_TRUE(OnTop("GS_Main"));
+    }
 }
 
 // --- Long names
