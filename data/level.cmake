@@ -96,8 +96,13 @@ foreach(board IN LISTS level_boards)
     level_art(${picture} OUTPUT ${picture}_${key} WIDTH ${LEVEL_DIGIT} HEIGHT ${LEVEL_DIGIT})
   endforeach()
   # The board's grid definition, factories and miniature, from one template.
-  math(EXPR LEVEL_INFO_X "-(${LEVEL_DIGIT} + 6)")
-  math(EXPR LEVEL_INFO_Y "-(${LEVEL_DIGIT} + 6)")
+  # A clue stands in the middle of its line: the digit widget is placed at
+  # its line's first cell, its plate and number set in by the offset (half
+  # of what the cell is larger); the nearest plate keeps 6 pixels off the
+  # board.
+  math(EXPR LEVEL_DIGIT_OFFSET "(${LEVEL_CELL} - ${LEVEL_DIGIT}) / 2")
+  math(EXPR LEVEL_INFO_X "-(${LEVEL_DIGIT} + 6 + ${LEVEL_DIGIT_OFFSET})")
+  math(EXPR LEVEL_INFO_Y "-(${LEVEL_DIGIT} + 6 + ${LEVEL_DIGIT_OFFSET})")
   math(EXPR LEVEL_FINAL_STRIP "6 * ${LEVEL_CELL}")
   math(EXPR LEVEL_APPEAR_STRIP "5 * ${LEVEL_CELL}")
   math(EXPR LEVEL_BREAK_STRIP "6 * ${LEVEL_CELL}")
@@ -117,7 +122,7 @@ foreach(board IN LISTS level_boards)
   # before a source that includes them is assembled.
   set(values "")
   foreach(name LEVEL_ROWS LEVEL_COLS LEVEL_CELL LEVEL_SHIFT LEVEL_FIVEFOLD LEVEL_DIGIT
-               LEVEL_DIGIT_SHIFT LEVEL_START_X LEVEL_START_Y LEVEL_INFO_X LEVEL_INFO_Y
+               LEVEL_DIGIT_OFFSET LEVEL_DIGIT_SHIFT LEVEL_START_X LEVEL_START_Y LEVEL_INFO_X LEVEL_INFO_Y
                LEVEL_FINAL_STRIP LEVEL_APPEAR_STRIP LEVEL_BREAK_STRIP LEVEL_MINI_CELL
                LEVEL_MINI_W LEVEL_MINI_H LEVEL_DIGIT_FONT)
     list(APPEND values "${name}=${${name}}")

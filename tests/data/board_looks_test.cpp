@@ -1,13 +1,15 @@
 // How the boards look, on the game as built, the level's board beside the
 // bonus round's: the tool in hand is drawn as its own picture, whole and
-// unfaded, with the ring round it. Measured from the frame the game draws
-// against the pictures drawn alone.
+// unfaded, with the ring round it; and each clue number stands in the middle
+// of its plate and of its line (a row's height, a column's width). Measured
+// from the frame the game draws and the pictures drawn alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "core/base/Random.h"
 #include "minigames/BonusControl.h"
@@ -15,6 +17,7 @@
 #include "tests/data/BuiltGame.h"
 #include "tests/data/BuiltGameTest.h"
 #include "tests/support/GameHarness.h"
+#include "widgets/TextWidget.h"
 #include "widgets/WidgetUtils.h"
 
 namespace {
@@ -167,6 +170,97 @@ TEST_F(BoardLooks, TheToolInHandIsDrawnWholeWithItsRingOnTheLevelAndInTheBonusRo
         }
         if (bonus) break;
         // Back to the menu for the bonus round.
+        ASSERT_TRUE(game_->Game()->CloseGameScreen(game_->Top(), nullptr)) << game_->StackNames();
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_Main"); })) << game_->StackNames();
+    }
+}
+
+// --- Clue numbers
+
+struct TSpan {
+    double first = 0, last = -1;  // inclusive pixel range
+    double Middle() const { return (first + last) / 2; }
+};
+
+// A widget's place on the screen, horizontally and vertically.
+std::pair<TSpan, TSpan> Place(const Ref<IWidget>& widget) {
+    const TPoint at = WidgetLocalToScreen(widget, int32_t(std::lround(widget->GetLeft())),
+                                          int32_t(std::lround(widget->GetTop())));
+    return {{double(at.x), double(at.x + widget->GetWidth() - 1)},
+            {double(at.y), double(at.y + widget->GetHeight() - 1)}};
+}
+
+TEST_F(BoardLooks,
+       TheClueNumbersStandInTheMiddleOfTheirPlatesAndLinesOnTheLevelAndInTheBonusRound) {
+    for (const bool bonus : {false, true}) {
+        SCOPED_TRACE(bonus ? "the bonus round" : "the level");
+        ASSERT_TRUE(bonus ? PlayBonusRound() : PlayLevel()) << game_->StackNames();
+        Settle();
+        Shot(bonus ? "bonus-clues" : "level-clues");
+        const std::string grid = "control_game_nonogram/grid/";
+        const Ref<IWidgetCollection> digits = game_->Find(grid + "digits")->GetChildren();
+        ASSERT_GT(digits->GetCount(), 10);
+        double worstOnPlate = 0, worstOnLine = 0;
+        for (int32_t i = 0; i < digits->GetCount(); ++i) {
+            const Ref<IWidget> digit = digits->GetWidgetByIndex(i);
+            // "digitl<row>_<col>" beside a row, "digitt<row>_<col>" over a column.
+            const std::string name = digit->GetName();
+            SCOPED_TRACE(name);
+            ASSERT_EQ(name.rfind("digit", 0), 0u);
+            const bool beside = name[5] == 'l';
+            const size_t bar = name.find('_');
+            const int row = std::stoi(name.substr(6, bar - 6)),
+                      col = std::stoi(name.substr(bar + 1));
+            // The number as drawn alone: its inked pixels.
+            Ref<IWidget> number, plate;
+            const Ref<IWidgetCollection> parts = digit->GetChildren();
+            for (int32_t k = 0; k < parts->GetCount(); ++k) {
+                const Ref<IWidget> part = parts->GetWidgetByIndex(k);
+                if (dynamic_cast<TTextWidget*>(part.get())) number = part;
+                if (part->GetName() == "plate" || (!plate && part->GetName() == "digit_on"))
+                    plate = part;
+            }
+            ASSERT_TRUE(number && plate);
+            const Ref<ISurface> ink = NewSurface(number->GetWidth(), number->GetHeight());
+            number->Render(*ink, 0, 0);
+            TSpan across{1e9, -1e9}, down{1e9, -1e9};
+            for (int32_t y = 0; y < ink->GetHeight(); ++y) {
+                for (int32_t x = 0; x < ink->GetWidth(); ++x) {
+                    uint32_t pixel = 0;
+                    ink->GetPixel(x, y, pixel);
+                    if ((pixel >> 24) < 128) continue;
+                    across = {std::min(across.first, double(x)), std::max(across.last, double(x))};
+                    down = {std::min(down.first, double(y)), std::max(down.last, double(y))};
+                }
+            }
+            ASSERT_LE(across.first, across.last) << "the number draws nothing";
+            const auto [numberX, numberY] = Place(number);
+            const double inkX = numberX.first + across.Middle(),
+                         inkY = numberY.first + down.Middle();
+            // In the middle of its plate; a glyph's ink may lean a pixel.
+            const auto [plateX, plateY] = Place(plate);
+            worstOnPlate = std::max(
+                {worstOnPlate, std::abs(inkX - plateX.Middle()), std::abs(inkY - plateY.Middle())});
+            EXPECT_LE(std::abs(inkX - plateX.Middle()), 1.5);
+            EXPECT_LE(std::abs(inkY - plateY.Middle()), 1.5);
+            // In the middle of its line: a row's height, a column's width.
+            const std::string cell = grid + "cells/cell" + std::to_string(beside ? row : 0) + "_" +
+                                     std::to_string(beside ? 0 : col);
+            ASSERT_TRUE(game_->Find(cell)) << cell;
+            const auto [cellX, cellY] = Place(game_->Find(cell));
+            const double off = beside ? inkY - cellY.Middle() : inkX - cellX.Middle();
+            worstOnLine = std::max(worstOnLine, std::abs(off));
+            EXPECT_LE(std::abs(off), 1.5)
+                << (beside ? "rows " : "columns ") << (beside ? cellY.first : cellX.first) << " to "
+                << (beside ? cellY.last : cellX.last);
+            if (::testing::Test::HasFailure()) break;
+        }
+        const int32_t side = game_->Find(grid + "cells")->GetChildren()->GetCount();
+        std::printf(
+            "%s, %d cells: clue numbers at most %.1f px off their plates' middles and %.1f px off "
+            "their lines'\n",
+            bonus ? "bonus" : "level", side, worstOnPlate, worstOnLine);
+        if (bonus) break;
         ASSERT_TRUE(game_->Game()->CloseGameScreen(game_->Top(), nullptr)) << game_->StackNames();
         ASSERT_TRUE(RunUntil([&] { return OnTop("GS_Main"); })) << game_->StackNames();
     }
