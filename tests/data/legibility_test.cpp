@@ -79,13 +79,19 @@ void CollectButtons(const std::string& where, const Ref<IWidget>& widget, std::v
     }
 }
 
-TEST_F(Legibility, EveryButtonLabelStandsOutFromItsFaceNormalAndUnderThePointer) {
+// The buttons of every screen of the game.
+std::vector<TButtonFace> EveryButton(TGameHarness& game) {
     std::vector<TButtonFace> buttons;
-    const Ref<IGSCollection> screens = game_->Game()->GetGameScreens();
+    const Ref<IGSCollection> screens = game.Game()->GetGameScreens();
     for (int32_t i = 0; i < screens->GetCount(); ++i) {
         const Ref<IGameScreenSlave> screen = screens->GetItem(Variant(i));
         if (screen) CollectButtons(screen->GetName(), screen->GetWindowWidget(), buttons);
     }
+    return buttons;
+}
+
+TEST_F(Legibility, EveryButtonLabelStandsOutFromItsFaceNormalAndUnderThePointer) {
+    const std::vector<TButtonFace> buttons = EveryButton(*game_);
     int measured = 0;
     double worst = 100;
     for (const TButtonFace& face : buttons) {
@@ -177,12 +183,7 @@ std::pair<int32_t, int32_t> FaceRun(ISurface& picture, int32_t x, int32_t y) {
 }
 
 TEST_F(Legibility, EveryButtonLabelFitsOnItsFaceWithTheLongestTextItIsGiven) {
-    std::vector<TButtonFace> buttons;
-    const Ref<IGSCollection> screens = game_->Game()->GetGameScreens();
-    for (int32_t i = 0; i < screens->GetCount(); ++i) {
-        const Ref<IGameScreenSlave> screen = screens->GetItem(Variant(i));
-        if (screen) CollectButtons(screen->GetName(), screen->GetWindowWidget(), buttons);
-    }
+    const std::vector<TButtonFace> buttons = EveryButton(*game_);
     // Each label with every text it may show: its data's, and those the
     // game gives it, each with every location's name.
     struct TLabelText {
