@@ -51,9 +51,14 @@ endforeach()
 # The tutorial's text panel: the dialogs' panel at its size.
 qm_data_svg(SOURCE art/panel.svg OUTPUT data/images/level/tutorial_panel.png WIDTH 400 HEIGHT 460
             DEPENDS art/palette.css)
-# The level's menu: the same panel, tall.
-qm_data_svg(SOURCE art/panel.svg OUTPUT data/images/level/menu_panel.png WIDTH 320 HEIGHT 600
+# The level's menu: the same panel, tall, round wide buttons (the way back
+# from a bonus round is a long caption): the buttons' pictures at that width.
+qm_data_svg(SOURCE art/panel.svg OUTPUT data/images/level/menu_panel.png WIDTH 352 HEIGHT 600
             DEPENDS art/palette.css)
+foreach(state normal selected disabled)
+  qm_data_svg(SOURCE art/button_${state}.svg OUTPUT data/images/level/menu_button_${state}.png
+              WIDTH 288 HEIGHT 64 DEPENDS art/palette.css)
+endforeach()
 
 # Each board size: its cell and clue sizes, and where the board stands so
 # that the largest clues fit left of and above it beside the side panel.
@@ -91,8 +96,13 @@ foreach(board IN LISTS level_boards)
     level_art(${picture} OUTPUT ${picture}_${key} WIDTH ${LEVEL_DIGIT} HEIGHT ${LEVEL_DIGIT})
   endforeach()
   # The board's grid definition, factories and miniature, from one template.
-  math(EXPR LEVEL_INFO_X "-(${LEVEL_DIGIT} + 6)")
-  math(EXPR LEVEL_INFO_Y "-(${LEVEL_DIGIT} + 6)")
+  # A clue stands in the middle of its line: the digit widget is placed at
+  # its line's first cell, its plate and number set in by the offset (half
+  # of what the cell is larger); the nearest plate keeps 6 pixels off the
+  # board.
+  math(EXPR LEVEL_DIGIT_OFFSET "(${LEVEL_CELL} - ${LEVEL_DIGIT}) / 2")
+  math(EXPR LEVEL_INFO_X "-(${LEVEL_DIGIT} + 6 + ${LEVEL_DIGIT_OFFSET})")
+  math(EXPR LEVEL_INFO_Y "-(${LEVEL_DIGIT} + 6 + ${LEVEL_DIGIT_OFFSET})")
   math(EXPR LEVEL_FINAL_STRIP "6 * ${LEVEL_CELL}")
   math(EXPR LEVEL_APPEAR_STRIP "5 * ${LEVEL_CELL}")
   math(EXPR LEVEL_BREAK_STRIP "6 * ${LEVEL_CELL}")
@@ -112,7 +122,7 @@ foreach(board IN LISTS level_boards)
   # before a source that includes them is assembled.
   set(values "")
   foreach(name LEVEL_ROWS LEVEL_COLS LEVEL_CELL LEVEL_SHIFT LEVEL_FIVEFOLD LEVEL_DIGIT
-               LEVEL_DIGIT_SHIFT LEVEL_START_X LEVEL_START_Y LEVEL_INFO_X LEVEL_INFO_Y
+               LEVEL_DIGIT_OFFSET LEVEL_DIGIT_SHIFT LEVEL_START_X LEVEL_START_Y LEVEL_INFO_X LEVEL_INFO_Y
                LEVEL_FINAL_STRIP LEVEL_APPEAR_STRIP LEVEL_BREAK_STRIP LEVEL_MINI_CELL
                LEVEL_MINI_W LEVEL_MINI_H LEVEL_DIGIT_FONT)
     list(APPEND values "${name}=${${name}}")

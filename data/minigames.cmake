@@ -11,7 +11,7 @@ foreach(location japan rome tibet egypt greece aztecs china)
               WIDTH 160 HEIGHT 120 QUALITY 90 DEPENDS art/palette.css)
 endforeach()
 foreach(picture scroll_edge tip_ribbon bonus_card bonus_card_locked hint_normal hint_selected hint_disabled
-                tool_open tool_break record_seal)
+                tool_open tool_break tool_frame record_seal)
   qm_data_svg(SOURCE art/minigames/${picture}.svg OUTPUT data/images/minigames/${picture}.png
               DEPENDS art/palette.css)
 endforeach()

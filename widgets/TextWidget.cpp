@@ -333,6 +333,16 @@ void TTextWidget::LayoutLines() {
                     if (symbol.shown) lineWidth -= Advance(symbol, true);
                     --end;
                 }
+                // A path breaks between its folders: after its last slash
+                // that fits, unless that slash begins the line.
+                int64_t slash = end;
+                while (slash > first && symbols_[size_t(slash)].character != u'/') --slash;
+                if (slash > first) {
+                    for (; end > slash; --end) {
+                        const TSymbolInfo& symbol = symbols_[size_t(end)];
+                        if (symbol.shown) lineWidth -= Advance(symbol, true);
+                    }
+                }
             } else {
                 // The line ends before its last space; the next one after it.
                 for (int64_t i = end; i >= lastSpace; --i) {

@@ -2,7 +2,10 @@
 // font (the engine's font resource named by "resourcename"), laid out inside
 // the widget's width and height on one line or in word-wrapped lines,
 // aligned left, centre or right and top, middle or bottom, drawn once into
-// a private surface and then blitted each time the widget is drawn.
+// a private surface and then blitted each time the widget is drawn. A
+// wrapped line breaks at its last space; a word longer than the line (a
+// file's path) breaks after its last slash that fits, else after its last
+// character that fits.
 //
 // Texts from data and texts typed by a player take different doors. The
 // stored "text" and the properties "text" and "text_utf8" are data texts:

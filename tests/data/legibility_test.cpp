@@ -1,17 +1,20 @@
 // What the player can read and what a control shows, on the game as built:
 // every button's label stands out from its face by at least 4.5:1 (the
 // WCAG contrast of the label's colour against the face pixels its glyph cells
-// cover), normal and under the pointer; and a control lit under the
-// pointer goes back to its normal look when another screen covers it or the
-// pointer leaves it.
+// cover), normal and under the pointer, and lies whole on its face with any
+// text the game gives it; a control lit under the pointer goes back to its
+// normal look when another screen covers it or the pointer leaves it; and a
+// file's path too long for its line breaks between its folders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/Utf8.h"
@@ -76,13 +79,19 @@ void CollectButtons(const std::string& where, const Ref<IWidget>& widget, std::v
     }
 }
 
-TEST_F(Legibility, EveryButtonLabelStandsOutFromItsFaceNormalAndUnderThePointer) {
+// The buttons of every screen of the game.
+std::vector<TButtonFace> EveryButton(TGameHarness& game) {
     std::vector<TButtonFace> buttons;
-    const Ref<IGSCollection> screens = game_->Game()->GetGameScreens();
+    const Ref<IGSCollection> screens = game.Game()->GetGameScreens();
     for (int32_t i = 0; i < screens->GetCount(); ++i) {
         const Ref<IGameScreenSlave> screen = screens->GetItem(Variant(i));
         if (screen) CollectButtons(screen->GetName(), screen->GetWindowWidget(), buttons);
     }
+    return buttons;
+}
+
+TEST_F(Legibility, EveryButtonLabelStandsOutFromItsFaceNormalAndUnderThePointer) {
+    const std::vector<TButtonFace> buttons = EveryButton(*game_);
     int measured = 0;
     double worst = 100;
     for (const TButtonFace& face : buttons) {
@@ -125,6 +134,130 @@ TEST_F(Legibility, EveryButtonLabelStandsOutFromItsFaceNormalAndUnderThePointer)
     EXPECT_GT(measured, 60);
     RecordProperty("worst_contrast", std::to_string(worst));
     std::printf("the least contrast of a button label: %.2f:1 over %d faces\n", worst, measured);
+}
+
+// --- Labels on their faces
+
+// The texts the game gives a button's label while it plays, beyond the data's
+// own: the ways back from a level and from a bonus round name where they lead.
+struct TGivenLabel {
+    const char* screen;
+    const char* path;
+    std::vector<const char*> texts;
+};
+const TGivenLabel kGivenLabels[] = {
+    {"GS_MiniMenu",
+     "buttons/button_main_menu/caption",
+     {"%button_leave_level%", "%button_back_to_location%", "%button_back_to_bonus_rounds%"}},
+    {"GS_FailedNonogram",
+     "button_map/caption",
+     {"%button_leave_level%", "%button_back_to_location%"}},
+};
+// The values the game gives "%level_location%": a location's name.
+const char* const kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
+
+bool Near(uint32_t a, uint32_t b, int within) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > within) return false;
+    }
+    return true;
+}
+
+// The face of a button's picture in a row: the run of opaque pixels around x
+// in the colour of the pixel at x (a face is shaded from top to bottom, its
+// border in another colour); empty when the picture does not cover x.
+std::pair<int32_t, int32_t> FaceRun(ISurface& picture, int32_t x, int32_t y) {
+    uint32_t centre = 0;
+    picture.GetPixel(x, y, centre);
+    if ((centre >> 24) < 250) return {0, -1};
+    const auto face = [&](int32_t at) {
+        if (at < 0 || at >= picture.GetWidth()) return false;
+        uint32_t pixel = 0;
+        picture.GetPixel(at, y, pixel);
+        return (pixel >> 24) >= 250 && Near(pixel, centre, 40);
+    };
+    int32_t left = x, right = x;
+    while (face(left - 1)) --left;
+    while (face(right + 1)) ++right;
+    return {left, right};
+}
+
+TEST_F(Legibility, EveryButtonLabelFitsOnItsFaceWithTheLongestTextItIsGiven) {
+    const std::vector<TButtonFace> buttons = EveryButton(*game_);
+    // Each label with every text it may show: its data's, and those the
+    // game gives it, each with every location's name.
+    struct TLabelText {
+        std::string text;      // as given, keys and all
+        std::string location;  // the value of "%level_location%", or none
+    };
+    int measured = 0, beside = 0;
+    for (const TButtonFace& face : buttons) {
+        const Ref<IWidget> caption = face.button->FindWidget("caption");
+        auto* text = dynamic_cast<TTextWidget*>(caption.get());
+        if (!text || text->GetText().empty()) continue;
+        std::vector<TLabelText> texts = {{text->GetProperty("text_utf8").ToString(), ""}};
+        for (const TGivenLabel& given : kGivenLabels) {
+            if (InScreen(given.screen, given.path) != caption) continue;
+            for (const char* key : given.texts) {
+                ASSERT_NE(GetLanguageString(std::string(key).substr(1, std::strlen(key) - 2), ""),
+                          "")
+                    << key;
+                for (const char* location : kLocations) texts.push_back({key, location});
+            }
+        }
+        const int32_t width = face.button->GetWidth(), height = face.button->GetHeight();
+        const int32_t left = int32_t(caption->GetLeft()), top = int32_t(caption->GetTop());
+        for (const TLabelText& given : texts) {
+            if (!given.location.empty()) {
+                SetTextVariable("level_location", Translate("%" + given.location + "%"));
+            }
+            caption->SetProperty("text_utf8", Variant(given.text));
+            const std::string shown = WideToUTF8(text->GetText());
+            SCOPED_TRACE(face.where + " \"" + shown + "\"");
+            for (const TSymbolInfo& symbol : text->Symbols()) {
+                EXPECT_TRUE(symbol.shown || !symbol.inFont)
+                    << "the label is cut at its character " << symbol.index;
+            }
+            // The letters alone: a surface that keeps what is drawn on it
+            // transparent where nothing is.
+            const Ref<ISurface> ink = NewSurface(width, height);
+            ink->SetTransparent(true);
+            caption->Render(*ink, left, top);
+            for (const char* image : {"image_normal", "image_selected"}) {
+                const Ref<IWidget> picture = face.button->FindWidget(image);
+                if (!picture) continue;
+                const Ref<ISurface> plain = NewSurface(width, height);
+                picture->Render(*plain, int32_t(picture->GetLeft()), int32_t(picture->GetTop()));
+                // A label beside its picture (the tools' names under them)
+                // lies on no face.
+                const int32_t middleX = left + caption->GetWidth() / 2;
+                const int32_t middleY = top + caption->GetHeight() / 2;
+                if (FaceRun(*plain, middleX, middleY).second < middleX) {
+                    ++beside;
+                    continue;
+                }
+                ++measured;
+                for (int32_t y = 0; y < height; ++y) {
+                    int32_t first = width, last = -1;
+                    for (int32_t x = 0; x < width; ++x) {
+                        uint32_t pixel = 0;
+                        ink->GetPixel(x, y, pixel);
+                        if ((pixel >> 24) < 64) continue;
+                        first = std::min(first, x);
+                        last = x;
+                    }
+                    if (last < 0) continue;
+                    const auto [faceLeft, faceRight] = FaceRun(*plain, middleX, y);
+                    EXPECT_TRUE(faceLeft < first && last < faceRight)
+                        << image << ", row " << y << ": the letters from x " << first << " to "
+                        << last << ", the face from " << faceLeft << " to " << faceRight;
+                }
+            }
+        }
+    }
+    EXPECT_GT(measured, 60);
+    EXPECT_GT(beside, 0);
+    std::printf("button labels measured on %d faces, %d beside their pictures\n", measured, beside);
 }
 
 TEST_F(Legibility, AButtonLitUnderThePointerIsLitNoLongerOnceCovered) {
@@ -314,6 +447,60 @@ TEST_F(Legibility, TheLevelsOpeningTitleStandsOutFromWhatIsBehindIt) {
     // Around the letters, what is behind them (the letters' soft edges
     // among it): most of it far from the gold.
     EXPECT_GE(ratios[ratios.size() / 2], 4.5);
+}
+
+// --- Paths
+
+TEST_F(Legibility, TheNotSavedDialogBreaksAFilesPathBetweenItsFolders) {
+    const std::string deep =
+        "/home/a-player-with-a-long-name/.local/share/Quillmarch-saves/profiles/users.dat";
+    for (const std::string& file : {game_->UserDir() + "users.dat", deep}) {
+        const std::string reason = "Cannot save " + file + ": File too large";
+        SCOPED_TRACE(reason);
+        const Ref<IParamCollection> params =
+            Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
+        params->SetValue("label_reason", Variant(reason));
+        ASSERT_TRUE(game_->Game()->ShowGameScreen("GS_SaveFailed", params));
+        game_->Step(2, 20);
+        ASSERT_TRUE(OnTop("GS_SaveFailed"));
+        auto* label = dynamic_cast<TTextWidget*>(game_->Find("label_reason").get());
+        ASSERT_NE(label, nullptr);
+        ASSERT_EQ(WideToUTF8(label->GetText()), reason);
+        // Line by line: each ends at a space (hidden) or after a slash, and
+        // every other character is shown.
+        std::vector<std::string> lines(1);
+        int32_t lineTop = -1;
+        for (const TSymbolInfo& symbol : label->Symbols()) {
+            if (!symbol.shown) {
+                EXPECT_EQ(symbol.character, u' ')
+                    << "character " << symbol.index << " is not shown";
+                continue;
+            }
+            if (lineTop >= 0 && symbol.rect.top != lineTop) lines.emplace_back();
+            lineTop = symbol.rect.top;
+            lines.back() += char(symbol.character);
+        }
+        std::string joined;
+        int atSlash = 0;
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            joined += lines[i];
+            const bool atSpace = reason.compare(joined.size(), 1, " ") == 0;
+            EXPECT_TRUE(atSpace || lines[i].back() == '/')
+                << "the line \"" << lines[i] << "\" breaks a word";
+            if (atSpace) joined += ' ';
+            if (lines[i].back() == '/') ++atSlash;
+        }
+        EXPECT_EQ(joined + lines.back(), reason);
+        // The long path is longer than a line: it is broken, at a slash.
+        if (file == deep) {
+            EXPECT_GT(atSlash, 0);
+        }
+        WriteFramePng(*game_,
+                      std::filesystem::path(QM_ARTIFACTS_DIR) / "texts" / "13-not-saved.png");
+        game_->ClickAt("button_ok");
+        game_->Step(2, 20);
+        ASSERT_TRUE(OnTop("GS_Main"));
+    }
 }
 
 // --- Long names

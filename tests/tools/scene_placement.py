@@ -1,19 +1,28 @@
 #!/usr/bin/env python3
 """Checks where the location scenes' items stand, from what is drawn.
 
-    scene_placement.py RSVG_CONVERT DEFINITION FILES ART
+    scene_placement.py RSVG_CONVERT DEFINITION FILES ART MAP
 
 DEFINITION is the assembled game definition (ini/Quillmarch.xml with its
 parts put in); FILES the folder the definition's file names are relative to
-(the built data); ART the scenes' sources (data/art/scenes). Every copy of
-the picture group "locations" in the definition is checked: for each
-location and each layer L, the items shown with it are those of layers 1 to
-L (the lower layers' items stand in L's picture as bought). An item's area
-is the opaque part (alpha of at least one half) of its built picture, put at
-its widget's place; the path's and the water's areas are the opaque part of
-the layer source's elements "path" and "water", rasterised alone. It fails
-when two items shown together share a pixel, when an item shares one with
-the path, or when the path runs into the water.
+(the built data); ART the scenes' sources (data/art/scenes); MAP the map's
+source (data/art/world/map_background.svg). Every copy of the picture group
+"locations" in the definition is checked: for each location and each layer
+L, the items shown with it are those of layers 1 to L (the lower layers'
+items stand in L's picture as bought). An item's area is the opaque part
+(alpha of at least one half) of its built picture, put at its widget's
+place; the path's, the water's and the far buildings' areas are the opaque
+part of the layer source's elements "path", "water" and "buildings",
+rasterised alone. An item's foot is the lowest opaque pixel of each of its
+columns that reaches within a few pixels of its lowest row: where it stands.
+It fails when two items shown together share a pixel, when an item shares
+one with the path, when the path runs into the water, when an item stands
+in the water (unless its source says it is made for the water,
+data-footing="water": a boat, a bridge) or in a far building.
+
+On the map, each road (the elements "road_<from>_<to>", their whole course,
+dashes or not) must run on the land (the elements "land_<n>") and off the
+mountain symbols (the element "mountains").
 """
 import os
 import struct
@@ -25,6 +34,12 @@ import zlib
 
 SVG = "{http://www.w3.org/2000/svg}"
 OPAQUE = 128
+# The foot: the column bottoms this many rows above the lowest row at most.
+FOOT_ROWS = 3
+# A foot stands in an area when the area covers the point this many rows
+# above it too: an item on the far edge of a lake, or on a roof, stands
+# behind or on it, not in it.
+STANDING_DEPTH = 2
 
 
 def read_alpha(path):
@@ -96,27 +111,96 @@ def meet(a, b):
     return n, where
 
 
-def element_mask(svg_path, element_id, tmp):
-    """The opaque pixels of one element of a scene's layer source, drawn alone
-    at full opacity on the layer's canvas; None if it has no such element."""
+def elements_mask(svg_path, wanted, tmp, plain_strokes=False):
+    """The opaque pixels of the elements of an SVG whose ids wanted(id)
+    accepts, drawn alone (in their order, with the picture's definitions and
+    style) at full opacity on the picture's canvas; None if there is none.
+    plain_strokes draws dashed lines whole."""
     tree = ET.parse(svg_path)
     root = tree.getroot()
-    found = [e for e in root.iter() if e.get("id") == element_id]
+    found = [e for e in root.iter() if e.get("id") is not None and wanted(e.get("id"))]
     if not found:
         return None
-    element = found[0]
-    element.attrib.pop("opacity", None)
-    element.set("fill-opacity", "1")
     keep = ET.Element(root.tag, {k: v for k, v in root.attrib.items()})
     for child in root:
-        if child.tag == SVG + "defs":
+        if child.tag in (SVG + "defs", SVG + "style"):
             keep.append(child)
-    keep.append(element)
+    for element in found:
+        element.attrib.pop("opacity", None)
+        element.set("fill-opacity", "1")
+        if plain_strokes:
+            for e in element.iter():
+                e.attrib.pop("stroke-dasharray", None)
+                e.attrib.pop("stroke-opacity", None)
+        keep.append(element)
     alone = os.path.join(tmp, "alone.svg")
     ET.ElementTree(keep).write(alone, encoding="utf-8", xml_declaration=True)
     png = os.path.join(tmp, "alone.png")
     subprocess.run([RSVG, "--output", png, alone], check=True)
     return mask(png)[0]
+
+
+def element_mask(svg_path, element_id, tmp):
+    """The opaque pixels of one element of a scene's layer source."""
+    return elements_mask(svg_path, lambda i: i == element_id, tmp)
+
+
+def foot(m):
+    """Where an item stands: the lowest opaque pixel of each column that
+    reaches within FOOT_ROWS of its lowest row."""
+    if not m:
+        return []
+    lowest = {}
+    for y, xs in m.items():
+        for x in xs:
+            if y > lowest.get(x, -1):
+                lowest[x] = y
+    bottom = max(lowest.values())
+    return sorted((x, y) for x, y in lowest.items() if y >= bottom - FOOT_ROWS)
+
+
+def standing_in(feet, area):
+    """The foot's points that stand in an area: (count, one of them)."""
+    inside = [(x, y) for x, y in feet
+              if x in area.get(y, set()) and x in area.get(y - STANDING_DEPTH, set())]
+    return len(inside), (inside[0] if inside else None)
+
+
+def footing(art, loc, name):
+    """Where an item is made to stand, from its source: "water" or "land";
+    None when it has no source."""
+    source = os.path.join(art, loc, name + ".svg")
+    if not os.path.exists(source):
+        return None
+    return ET.parse(source).getroot().get("data-footing", "land")
+
+
+def check_map(source, tmp, problems):
+    """The map's roads against its water and its mountains; answers how many
+    roads it checked."""
+    land = elements_mask(source, lambda i: i.startswith("land_"), tmp)
+    mountains = elements_mask(source, lambda i: i == "mountains", tmp)
+    root = ET.parse(source).getroot()
+    roads = [e.get("id") for e in root.iter() if (e.get("id") or "").startswith("road_")]
+    for what, found in (("no elements 'land_<n>'", land), ("no element 'mountains'", mountains),
+                        ("no elements 'road_<from>_<to>'", roads)):
+        if not found:
+            problems.append(f"{source}: {what}")
+    if not land or not mountains:
+        return 0
+    for road in roads:
+        course = elements_mask(source, lambda i: i == road, tmp, plain_strokes=True)
+        name = road[len("road_"):]
+        if not course:
+            problems.append(f"map: the road {name} draws nothing")
+            continue
+        wet = [(x, y) for y, xs in course.items() for x in xs if x not in land.get(y, set())]
+        if wet:
+            problems.append(f"map: the road {name} crosses the water ({len(wet)} pixels, at {min(wet)})")
+        n, at = meet(course, mountains)
+        if n:
+            problems.append(f"map: the road {name} runs over the mountains ({n} pixels, at {at})")
+    return len(roads)
 
 
 def number(widget, name):
@@ -125,7 +209,7 @@ def number(widget, name):
 
 def main():
     global RSVG
-    RSVG, definition, files, art = sys.argv[1:5]
+    RSVG, definition, files, art, map_source = sys.argv[1:6]
     root = ET.parse(definition).getroot()
     # Resource name -> file, from the scene store's picture lists.
     resources = {}
@@ -157,15 +241,19 @@ def main():
                                 problems.append(f"{loc}/{lname}/{item.get('name')}: picture {w} x {h}, widget "
                                                 f"{image.get('width')} x {image.get('height')}")
                             masks[key] = m
-                        shown.append((f"{lname}/{item.get('name')}", masks[key], key))
+                        where = footing(art, loc, item.get("name"))
+                        if where is None:
+                            problems.append(f"{loc}/{lname}/{item.get('name')}: no source in {art}")
+                        shown.append((f"{lname}/{item.get('name')}", masks[key], key, where))
                     # The same layer with the same items in the same places is checked once.
-                    seen = (loc, lname, tuple(k for _, _, k in shown))
+                    seen = (loc, lname, tuple(k for _, _, k, _ in shown))
                     if seen in checked:
                         continue
                     checked.add(seen)
                     source = os.path.join(art, loc, lname + ".svg")
                     path = element_mask(source, "path", tmp)
                     water = element_mask(source, "water", tmp)
+                    buildings = element_mask(source, "buildings", tmp)
                     if path is None:
                         problems.append(f"{source}: no element 'path'")
                         continue
@@ -175,19 +263,31 @@ def main():
                         n, at = meet(path, water)
                         if n:
                             problems.append(f"{loc}/{lname}: the path runs into the water ({n} pixels, at {at})")
-                    for k, (name, m, _) in enumerate(shown):
+                    for k, (name, m, _, where) in enumerate(shown):
                         if not sum(len(xs) for xs in m.values()):
                             problems.append(f"{loc}/{name}: draws nothing")
                         n, at = meet(m, path)
                         if n:
                             problems.append(f"{loc}/{lname}: {name} stands on the path ({n} pixels, at {at})")
-                        for other, om, _ in shown[k + 1:]:
+                        feet = foot(m)
+                        if water and where != "water":
+                            n, at = standing_in(feet, water)
+                            if n:
+                                problems.append(f"{loc}/{lname}: {name} stands in the water "
+                                                f"({n} of its {len(feet)} foot pixels, at {at})")
+                        if buildings:
+                            n, at = standing_in(feet, buildings)
+                            if n:
+                                problems.append(f"{loc}/{lname}: {name} stands in a far building "
+                                                f"({n} of its {len(feet)} foot pixels, at {at})")
+                        for other, om, _, _ in shown[k + 1:]:
                             n, at = meet(m, om)
                             if n:
                                 problems.append(f"{loc}/{lname}: {name} meets {other} ({n} pixels, at {at})")
+        roads = check_map(map_source, tmp, problems)
     for p in dict.fromkeys(problems):
         print(p)
-    print(f"{len(checked)} layers checked, {len(dict.fromkeys(problems))} problems")
+    print(f"{len(checked)} layers and {roads} roads checked, {len(dict.fromkeys(problems))} problems")
     return 1 if problems else 0
 
 

@@ -4,9 +4,11 @@
     scene_placement_test.py RSVG_CONVERT
 
 A location "here" of two layers on a 200 x 100 canvas: a path down the
-middle (x 90 to 110), water at the top right, and items drawn as discs in
-square pictures. Each case places the items and expects the check to pass
-or to name the fault.
+middle (x 90 to 110), water (at the top right unless a case moves it), at
+times a far building, and items drawn as discs in square pictures; and a
+map of the same size, land on its left half and its top right, the sea
+below right, a mountain symbol on the left. Each case places the items or
+the roads and expects the check to pass or to name the fault.
 """
 import os
 import subprocess
@@ -17,18 +19,46 @@ RSVG = sys.argv[1]
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scene_placement.py")
 
 
-def layer_svg(water_to_path):
-    water_x = 100 if water_to_path else 150
+# The water at the top right; a case may move it (x, y, width, height).
+WATER = (150, 0, 50, 20)
+# A far building: a box 60 wide whose top is at y 30.
+BUILDING = '<g id="buildings"><rect x="120" y="30" width="60" height="40" fill="#ddc"/></g>'
+
+
+def layer_svg(water, building):
+    x, y, w, h = water
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">'
-            '<rect width="200" height="100" fill="#6a8"/>'
-            f'<rect id="water" x="{water_x}" y="0" width="{200 - water_x}" height="20" fill="#38a"/>'
+            '<rect width="200" height="100" fill="#6a8"/>' + (BUILDING if building else "") +
+            f'<rect id="water" x="{x}" y="{y}" width="{w}" height="{h}" fill="#38a"/>'
             '<path id="path" d="M90 10 L110 10 L110 100 L90 100 Z" fill="#dcb" opacity="0.75"/></svg>')
 
 
-# A disc of radius 8 in a 40 x 40 picture: its corners are transparent.
-DISC = ('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40">'
-        '<circle cx="20" cy="20" r="8" fill="#a33"/>'
-        '<circle cx="20" cy="20" r="19" fill="#000" fill-opacity="0.2"/></svg>')
+# A disc of radius 8 in a 40 x 40 picture: its corners are transparent, and
+# its lowest opaque row is the picture's row 27. With footing, its source
+# says it is made for the water.
+def disc(footing=None):
+    mark = f' data-footing="{footing}"' if footing else ""
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40"{mark}>'
+            '<circle cx="20" cy="20" r="8" fill="#a33"/>'
+            '<circle cx="20" cy="20" r="19" fill="#000" fill-opacity="0.2"/></svg>')
+
+
+# The map: land on the left half and the top right (the land's two parts
+# meet), the sea below right, a mountain symbol at x 30 to 50, y 60 to 80.
+# A road by default from the top left to the top right, over land.
+def map_svg(roads):
+    paths = "".join(f'<path id="road_{name}" d="{d}" fill="none" stroke="#963" stroke-width="4" '
+                    f'stroke-dasharray="{dashes}"/>' for name, d, dashes in roads)
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">'
+            '<style>.land { fill: #edc; stroke: #123; }</style>'
+            '<rect width="200" height="100" fill="#9bb"/>'
+            '<rect id="land_1" x="0" y="0" width="100" height="100" class="land" stroke-width="2"/>'
+            '<rect id="land_2" x="100" y="0" width="100" height="50" class="land" stroke-width="2"/>'
+            '<g id="mountains"><path d="M30 80 L40 60 L50 80 Z" fill="#cb9" stroke="#123"/></g>'
+            + paths + '</svg>')
+
+
+ROAD = [("a_b", "M10 10 Q100 30 190 20", "2 10")]
 
 
 def item(name, x, y):
@@ -37,8 +67,9 @@ def item(name, x, y):
             '</widgets></widget>')
 
 
-def run(case, layers, water_to_path=False):
-    """layers: per layer a list of (name, x, y). Answers (exit status, output)."""
+def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None):
+    """layers: per layer a list of (name, x, y); footings: the items' marks
+    by name. Answers (exit status, output)."""
     with tempfile.TemporaryDirectory() as tmp:
         art = os.path.join(tmp, "art", "here")
         os.makedirs(art)
@@ -47,11 +78,11 @@ def run(case, layers, water_to_path=False):
         groups = []
         for n, items in enumerate(layers, 1):
             with open(os.path.join(art, f"layer_{n}.svg"), "w") as f:
-                f.write(layer_svg(water_to_path))
+                f.write(layer_svg(water, building))
             for (name, _, _) in items:
-                svg = os.path.join(tmp, name + ".svg")
+                svg = os.path.join(art, name + ".svg")
                 with open(svg, "w") as f:
-                    f.write(DISC)
+                    f.write(disc((footings or {}).get(name)))
                 subprocess.run([RSVG, "--output", os.path.join(tmp, "files", "pictures", name + ".png"), svg], check=True)
                 params.append(f'<param name="scenes_here_{name}" value="pictures\\{name}.png"/>')
             groups.append(f'<widget type="group_widget" name="layer_{n}"><widgets>'
@@ -64,27 +95,59 @@ def run(case, layers, water_to_path=False):
                     '<widget type="group_widget" name="locations"><widgets>'
                     '<widget type="group_widget" name="here"><widgets>' + "".join(groups)
                     + '</widgets></widget></widgets></widget></game>')
+        world = os.path.join(tmp, "map.svg")
+        with open(world, "w") as f:
+            f.write(map_svg(roads))
         r = subprocess.run([sys.executable, CHECK, RSVG, definition, os.path.join(tmp, "files"),
-                            os.path.join(tmp, "art")], capture_output=True, text=True, timeout=120)
+                            os.path.join(tmp, "art"), world], capture_output=True, text=True, timeout=120)
         return r.returncode, r.stdout + r.stderr
 
 
+# A pond at the left, from y 50 to 80.
+POND = (0, 50, 60, 30)
+
 CASES = [
-    # (what, layers, water reaches the path, expected status, words the output must hold)
-    ("apart from the path and each other", [[("a", 10, 40), ("b", 140, 40)]], False, 0, ["0 problems"]),
+    # (what, layers, other settings, expected status, words the output must hold)
+    ("apart from the path and each other", [[("a", 10, 40), ("b", 140, 40)]], {}, 0,
+     ["0 problems", "1 roads checked"]),
     ("pictures' boxes overlap, their drawn discs do not",
-     [[("a", 30, 40), ("b", 54, 40)]], False, 0, ["0 problems"]),
-    ("the faint halo on the path, the disc beside it", [[("a", 58, 50)]], False, 0, ["0 problems"]),
-    ("an item on the path", [[("a", 80, 50)]], False, 1, ["a stands on the path"]),
-    ("two items on each other", [[("a", 10, 40), ("b", 20, 45)]], False, 1, ["layer_1/a meets layer_1/b"]),
+     [[("a", 30, 40), ("b", 54, 40)]], {}, 0, ["0 problems"]),
+    ("the faint halo on the path, the disc beside it", [[("a", 58, 50)]], {}, 0, ["0 problems"]),
+    ("an item on the path", [[("a", 80, 50)]], {}, 1, ["a stands on the path"]),
+    ("two items on each other", [[("a", 10, 40), ("b", 20, 45)]], {}, 1, ["layer_1/a meets layer_1/b"]),
     ("a later layer's item on an earlier layer's",
-     [[("a", 10, 40)], [("b", 18, 42)]], False, 1, ["here/layer_2: layer_1/a meets layer_2/b"]),
-    ("the path into the water", [[("a", 10, 40)]], True, 1, ["the path runs into the water"]),
+     [[("a", 10, 40)], [("b", 18, 42)]], {}, 1, ["here/layer_2: layer_1/a meets layer_2/b"]),
+    ("the path into the water", [[("a", 10, 40)]], {"water": (100, 0, 100, 20)}, 1,
+     ["the path runs into the water"]),
+    # Its foot at y 67, in the pond.
+    ("an item standing in the water", [[("a", 10, 40)]], {"water": POND}, 1,
+     ["here/layer_1: layer_1/a stands in the water"]),
+    ("a later layer's item standing in the water", [[("b", 140, 40)], [("a", 10, 40)]], {"water": POND}, 1,
+     ["here/layer_2: layer_2/a stands in the water"]),
+    # Its foot at y 87, below the pond; the disc reaches up over it.
+    ("an item in front of the water, reaching over it", [[("a", 10, 60)]], {"water": POND}, 0,
+     ["0 problems"]),
+    ("an item made for the water, in it", [[("a", 10, 40)]], {"water": POND, "footings": {"a": "water"}}, 0,
+     ["0 problems"]),
+    # Its foot at y 57, inside the building's face.
+    ("an item standing in a far building", [[("a", 130, 30)]], {"building": True}, 1,
+     ["here/layer_1: layer_1/a stands in a far building"]),
+    # Its foot on the building's top row.
+    ("an item standing on a far building's roof", [[("a", 130, 3)]], {"building": True}, 0, ["0 problems"]),
+    ("a road through the sea", [[("a", 10, 40)]],
+     {"roads": ROAD + [("b_c", "M60 20 Q150 120 190 30", "2 10")]}, 1,
+     ["map: the road b_c crosses the water", "2 roads checked"]),
+    # Its only dash on land: the road's course counts, not its dashes.
+    ("a dashed road whose one dash is on land, its course through the sea", [[("a", 10, 40)]],
+     {"roads": [("b_c", "M60 20 Q150 120 190 30", "2 400")]}, 1, ["map: the road b_c crosses the water"]),
+    ("a road over the mountains", [[("a", 10, 40)]], {"roads": [("c_d", "M10 70 L90 70", "2 10")]}, 1,
+     ["map: the road c_d runs over the mountains"]),
+    ("a map without roads", [[("a", 10, 40)]], {"roads": []}, 1, ["no elements 'road_<from>_<to>'"]),
 ]
 
 failed = 0
-for what, layers, water, status, words in CASES:
-    code, out = run(what, layers, water)
+for what, layers, settings, status, words in CASES:
+    code, out = run(what, layers, **settings)
     ok = code == status and all(w in out for w in words)
     if not ok:
         failed += 1

@@ -41,7 +41,7 @@ struct TGlyph {
 };
 
 // The test font: every glyph is 12 pixels high and lies in one row of the
-// picture. Letters are 10 wide ("i" 6), the space 5 and blank; "W" has 1
+// picture. Letters are 10 wide ("i" and "/" 6), the space 5 and blank; "W" has 1
 // pixel of room before it and 2 after. A glyph's first column is blank, the
 // rest inked (opaque, a colour of the glyph's own: red = its place / 2).
 inline std::vector<TGlyph> TestFont() {
@@ -52,6 +52,7 @@ inline std::vector<TGlyph> TestFont() {
     glyphs.push_back({U'%', 10});
     glyphs.push_back({U'\u00E9', 10});  // é
     glyphs.push_back({U'\u20AC', 10});  // €
+    glyphs.push_back({U'/', 6});
     int left = 0;
     for (TGlyph& glyph : glyphs) {
         glyph.left = left;

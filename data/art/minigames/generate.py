@@ -477,6 +477,13 @@ def main():
         body = ('<rect x="3" y="3" width="90" height="58" rx="12" class="fill-%s stroke-gold" stroke-width="3"/>\n' % face +
                 icon + '\n')
         svg("tool_%s.svg" % name, "The bonus tool that %ss a cell." % name, 96, 64, body)
+    # The ring round the tool in hand, 112 x 80, the tool 8 pixels in: drawn
+    # round the tool, never over it, as the level's ring is.
+    ring = ('<rect x="2" y="2" width="108" height="76" rx="20" fill="none" class="stroke-gold" stroke-width="1.5" stroke-opacity="0.7"/>\n'
+            '<rect x="5.5" y="5.5" width="101" height="69" rx="17" fill="none" class="stroke-gold-light" stroke-width="4.5"/>\n'
+            '<g class="fill-gold-light"><circle cx="56" cy="4" r="3.5"/><circle cx="56" cy="76" r="3.5"/>'
+            '<circle cx="4" cy="40" r="3.5"/><circle cx="108" cy="40" r="3.5"/></g>\n')
+    svg("tool_frame.svg", "The ring round the bonus tool in hand.", 112, 80, ring)
 
     # The seal of a new record, 64 x 64.
     rays = "".join('<path d="M32 32 L%.1f %.1f L%.1f %.1f Z"/>' % (

@@ -48,7 +48,7 @@ LOC = {
               "A windswept pine, patient as the mountain behind it.")],
             [("cherry", "tree_round", {"leaf": "#8fb060", "blossom": "#f4b8c8"}, 800, 660, 150, "Cherry Tree",
               "Blossoms that fall like pink snow each spring."),
-             ("pagoda", "pagoda", {"wall": "#c8412e", "roof": "#2c4260", "tiers": 5}, 420, 505, 210,
+             ("pagoda", "pagoda", {"wall": "#c8412e", "roof": "#2c4260", "tiers": 5}, 455, 505, 210,
               "Pagoda", "Five storeys of cedar climbing toward the clouds."),
              ("bridge", "bridge", {"wood": "#c8412e"}, 230, 512, 52, "Arched Bridge",
               "A red bridge curving over the koi pond.")],
@@ -96,7 +96,7 @@ LOC = {
               "Rung at dawn to wake the monks for prayer."),
              ("juniper", "pine", {"leaf": "#3f6a4a"}, 930, 505, 110, "Juniper",
               "A hardy juniper clinging to the mountainside.")],
-            [("banners", "flags", {"colors": ["#e3b52e", "#c8412e", "#f1ece0"]}, 760, 420, 110,
+            [("banners", "flags", {"colors": ["#e3b52e", "#c8412e", "#f1ece0"]}, 765, 303, 95,
               "Victory Banners", "Golden banners strung between the monastery roofs."),
              ("snow_lion", "big_cat", {"stone": "#f6f1e6", "mane": "#3a9c96", "eye": "#3a6fa0", "plinth": "#cfc6b0"}, 260, 665, 130,
               "Snow Lion", "The guardian of the mountains, with a turquoise mane."),
@@ -201,6 +201,9 @@ LOC = {
 # The class of an item widget.
 ITEM_CLASS = "QuillmarchMagicItem"
 
+# The kinds of item made to stand in the water; every other stands on land.
+WATER_KINDS = ("boat", "bridge")
+
 COSTS = [[300, 400, 500], [600, 700, 800], [900, 1000, 1200]]
 
 # --- Time of day per layer: sky stops, sun, light on the land.
@@ -239,6 +242,12 @@ def smooth_ridge(y0, amp, seed, freq=1.0):
     return " ".join(d)
 
 
+def buildings(parts):
+    """The far scenery's buildings, named for the placement check: nothing
+    stands in them."""
+    return ['<g id="buildings">'] + parts + ['</g>']
+
+
 def landmark(loc, layer, c):
     """The far scenery that names the place."""
     far = tint(mix(c["far"], SKY[layer]["mid"], 0.35), layer)
@@ -250,11 +259,12 @@ def landmark(loc, layer, c):
     elif loc == "rome":
         out.append(f'<path d="{smooth_ridge(420, 26, 1.2)}" fill="{far}"/>')
         col = tint(mix("#c8b490", SKY[layer]["mid"], 0.3), layer)
-        out.append(f'<path d="M600 420 L600 336 Q700 316 800 336 L800 420 Z" fill="{col}"/>')
+        built = [f'<path d="M600 420 L600 336 Q700 316 800 336 L800 420 Z" fill="{col}"/>']
         for row, (y, h) in enumerate([(346, 22), (376, 22)]):
             for x in range(612, 792, 20):
-                out.append(f'<path d="M{x} {y + h} v-{h - 6} a6 6 0 0 1 12 0 v{h - 6} Z" fill="{dark(col, 0.35)}"/>')
-        out.append(f'<path d="M360 420 L360 360 Q400 320 440 360 L440 420 Z" fill="{dark(col, 0.1)}"/>')
+                built.append(f'<path d="M{x} {y + h} v-{h - 6} a6 6 0 0 1 12 0 v{h - 6} Z" fill="{dark(col, 0.35)}"/>')
+        built.append(f'<path d="M360 420 L360 360 Q400 320 440 360 L440 420 Z" fill="{dark(col, 0.1)}"/>')
+        out += buildings(built)
     elif loc == "tibet":
         out.append(f'<path d="{ridge(300, 70, 3, 48, 0.9)}" fill="{far}"/>')
         rnd = random.Random(9)
@@ -263,23 +273,27 @@ def landmark(loc, layer, c):
             out.append(f'<path d="M{x - 50} {y + 60} L{x} {y} L{x + 50} {y + 60} L{x + 30} {y + 50} L{x} {y + 62} L{x - 26} {y + 48} Z" fill="{snow}" fill-opacity="0.9"/>')
         wall = tint("#f1ece0", layer)
         red = tint("#9a2f22", layer)
-        out.append(f'<path d="M620 440 L640 330 L900 330 L920 440 Z" fill="{wall}" stroke="{INK}" stroke-opacity="0.2"/>')
-        out.append(f'<rect x="700" y="300" width="130" height="40" fill="{red}"/>')
-        out.append(f'<rect x="740" y="282" width="50" height="20" fill="{tint("#d8a93f", layer)}"/>')
+        built = [f'<path d="M620 440 L640 330 L900 330 L920 440 Z" fill="{wall}" stroke="{INK}" stroke-opacity="0.2"/>',
+                 f'<rect x="700" y="300" width="130" height="40" fill="{red}"/>',
+                 f'<rect x="740" y="282" width="50" height="20" fill="{tint("#d8a93f", layer)}"/>']
         for x in range(650, 900, 26):
-            out.append(f'<rect x="{x}" y="{360 + (x % 3) * 18}" width="8" height="12" fill="{dark(wall, 0.5)}"/>')
+            built.append(f'<rect x="{x}" y="{360 + (x % 3) * 18}" width="8" height="12" fill="{dark(wall, 0.5)}"/>')
+        out += buildings(built)
     elif loc == "egypt":
         sand = tint(mix("#e2c07a", SKY[layer]["mid"], 0.25), layer)
+        built = []
         for (x, s) in [(560, 1.0), (760, 0.75), (420, 0.5)]:
-            out.append(f'<path d="M{x - 220 * s} 440 L{x} {440 - 240 * s} L{x + 220 * s} 440 Z" fill="{sand}"/>')
-            out.append(f'<path d="M{x} {440 - 240 * s} L{x + 220 * s} 440 L{x + 60 * s} 440 Z" fill="{dark(sand, 0.25)}"/>')
+            built.append(f'<path d="M{x - 220 * s} 440 L{x} {440 - 240 * s} L{x + 220 * s} 440 Z" fill="{sand}"/>')
+            built.append(f'<path d="M{x} {440 - 240 * s} L{x + 220 * s} 440 L{x + 60 * s} 440 Z" fill="{dark(sand, 0.25)}"/>')
+        out += buildings(built)
     elif loc == "greece":
         out.append(f'<path d="M-10 {H} L-10 330 C120 300 220 300 300 330 L360 340 L360 {H} Z" fill="{tint(c["hills"], layer)}"/>')
         col = tint("#f1ece0", layer)
-        out.append(f'<rect x="60" y="282" width="220" height="10" fill="{col}"/>')
+        built = [f'<rect x="60" y="282" width="220" height="10" fill="{col}"/>']
         for x in range(70, 280, 22):
-            out.append(f'<rect x="{x}" y="248" width="10" height="36" fill="{col}"/>')
-        out.append(f'<path d="M56 250 L170 216 L284 250 Z" fill="{col}"/>')
+            built.append(f'<rect x="{x}" y="248" width="10" height="36" fill="{col}"/>')
+        built.append(f'<path d="M56 250 L170 216 L284 250 Z" fill="{col}"/>')
+        out += buildings(built)
         out.append(f'<path d="M700 420 Q780 360 880 400 Q940 380 1000 420 Z" fill="{far}"/>')
     elif loc == "aztecs":
         out.append(f'<path d="M560 430 L720 210 C730 198 760 198 770 210 L940 430 Z" fill="{far}"/>')
@@ -291,7 +305,7 @@ def landmark(loc, layer, c):
             out.append(f'<path d="M{x - w} 460 C{x - w} {460 - h} {x - w * 0.4} {440 - h} {x} {440 - h} '
                        f'C{x + w * 0.4} {440 - h} {x + w} {460 - h} {x + w} 460 Z" fill="{far}"/>')
         wallc = tint("#b8a98a", layer)
-        out.append(f'<path d="M600 300 C680 260 740 330 820 290 C880 260 940 300 1030 270" fill="none" stroke="{wallc}" stroke-width="8"/>')
+        out += buildings([f'<path d="M600 300 C680 260 740 330 820 290 C880 260 940 300 1030 270" fill="none" stroke="{wallc}" stroke-width="8"/>'])
     return "".join(out)
 
 
@@ -434,7 +448,8 @@ def item_svg(loc, item_def, kind, mode):
     x, y, w, h = item_box(item_def, (vw, vh))
     head = f'<?xml version="1.0" encoding="UTF-8"?>\n<!-- {loc}: {name}, {mode}; generated by generate.py. -->\n'
     if mode == "look":
-        return head + (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="-4 -4 {vw + 8} {vh + 8}">'
+        footing = ' data-footing="water"' if kind in WATER_KINDS else ""
+        return head + (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="-4 -4 {vw + 8} {vh + 8}"{footing}>'
                        f'<defs>{defs}</defs>{body}</svg>\n')
     if mode == "shadow":
         # The silhouette: the shape in deep ink with a gold rim.

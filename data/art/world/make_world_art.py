@@ -360,6 +360,11 @@ LOCATION_PLACES = {  # top left of each place's picture on the map
 }
 
 
+# A road bends up between its places, but where a strait lies in the way it
+# bends round to where the coasts meet (the control point of its curve).
+ROAD_BENDS = {("egypt", "greece"): (840, 440)}
+
+
 def blob(cx, cy, rx, ry, seed, points=14, rough=0.22):
     rnd = random.Random(seed)
     pts = []
@@ -437,22 +442,25 @@ def map_background():
         (890, 240, 130, 170, 11), (730, 470, 170, 130, 13), (470, 470, 160, 120, 17),
         (210, 490, 190, 140, 19),
     ]
-    for cx, cy, rx, ry, seed in lands:
+    # The land's and the mountains' ids name them for the placement check.
+    for n, (cx, cy, rx, ry, seed) in enumerate(lands, 1):
         d = blob(cx, cy, rx, ry, seed)
         out += f'<path d="{d}" fill="none" class="stroke-ink-light" stroke-width="12" stroke-opacity="0.12"/>\n'
-        out += f'<path d="{d}" class="fill-parchment stroke-ink-deep" stroke-width="2"/>\n'
+        out += f'<path id="land_{n}" d="{d}" class="fill-parchment stroke-ink-deep" stroke-width="2"/>\n'
         out += f'<path d="{blob(cx, cy, rx * 0.82, ry * 0.8, seed + 1)}" class="fill-gold-light" fill-opacity="0.25"/>\n'
-    out += mountains(240, 300, 5, 1) + mountains(520, 230, 4, 2) + mountains(820, 330, 3, 3)
+    out += '<g id="mountains">\n'
+    out += mountains(240, 300, 5, 1) + mountains(520, 230, 4, 2) + mountains(925, 330, 3, 3)
     out += mountains(560, 560, 4, 4) + mountains(260, 600, 3, 5)
+    out += '</g>\n'
     out += trees(120, 330, 8, 6) + trees(360, 200, 4, 7) + trees(900, 360, 4, 8)
     out += trees(660, 560, 8, 9) + trees(420, 560, 4, 10)
-    # The route between the places, in visiting order.
+    # The route between the places, in visiting order: a road from each to
+    # the next, over land.
     centres = [(x + 100, y + 78) for x, y in (LOCATION_PLACES[n] for n in LOCATIONS)]
-    d = f"M {centres[0][0]} {centres[0][1]} "
-    for (x0, y0), (x1, y1) in zip(centres, centres[1:]):
-        mx, my = (x0 + x1) / 2, (y0 + y1) / 2 - 40
-        d += f"Q {mx:.0f} {my:.0f} {x1} {y1} "
-    out += f'<path d="{d}" fill="none" class="stroke-gold-dark" stroke-width="4" stroke-dasharray="2 10" stroke-linecap="round"/>\n'
+    for (a, (x0, y0)), (b, (x1, y1)) in zip(zip(LOCATIONS, centres), zip(LOCATIONS[1:], centres[1:])):
+        mx, my = ROAD_BENDS.get((a, b), ((x0 + x1) / 2, (y0 + y1) / 2 - 40))
+        out += (f'<path id="road_{a}_{b}" d="M {x0} {y0} Q {mx:.0f} {my:.0f} {x1} {y1}" fill="none" '
+                'class="stroke-gold-dark" stroke-width="4" stroke-dasharray="2 10" stroke-linecap="round"/>\n')
     out += compass(930, 560, 54)
     # A small ship and a sea serpent for company.
     out += ('<g transform="translate(560 318)"><path d="M -22 0 L 22 0 L 14 10 L -14 10 Z" class="fill-gold-dark stroke-ink-deep" stroke-width="1.4"/>'
