@@ -209,6 +209,7 @@ void TEngine::Frame() {
     StartupTracePresented();
     InputLogTimeLine("presented");
     ClearUpdateRects();
+    ReleaseSparePixelBlocks();
 }
 
 void TEngine::UpdateGame(int32_t elapsedMs) {
