@@ -9,10 +9,11 @@ every location completed but China, which is open, each at its first level,
 the hints already seen). A player clicks through it with the XTEST
 extension, each click once the game's input log (QM_INPUT_LOG) says the
 screen on top takes clicks, and each checked against the widget the log
-says took it. A round visits each of the seven places from the map: the
-scene, its shop and back, its first level and back (through the level's
-menu), and the map again; then the main menu, the trophy cabinet, and the
-map. The first round starts at the main menu.
+says took it. A round goes from the main menu to the map, visits each of
+the seven places from there (the scene, its shop and back, its first level
+and back through the level's menu, and the map again), then goes back to
+the main menu and opens and closes the trophy cabinet. A click that changes
+nothing (a screen still sliding its panels in) is given again.
 
 For each screen change the input log gives, in milliseconds of the game's
 own clock, when the game took the press ("taken") and when it presented each
@@ -28,12 +29,15 @@ memory at the main menu and its peak (VmHWM) after its rounds.
 
     bench/screen_changes.py --build build/rel
         [--baseline OTHER/bin/quillmarch --baseline-data OTHER/gamedata]
-        [--runs 2] [--rounds 2]
+        [--runs 2] [--rounds 2] [--logs FOLDER] [--keep FOLDER]
 
 The runs alternate between the builds (this one first, then the baseline,
 and so on), so that a change of the machine's load falls on both; the load
-average is printed with every run. A build from before the input log had
-its times cannot be measured: the script says so.
+average is printed with every run. With --rounds 4 the peak is that of four
+rounds of all seven scenes, one level each, the shop and the trophies. A
+build from before the input log had its times cannot be measured: the
+script says so (a baseline from before can be built with the input log's
+two time lines added, engine/InputLog.h).
 """
 import argparse
 import ctypes
