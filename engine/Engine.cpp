@@ -207,7 +207,9 @@ void TEngine::Frame() {
     PresentSurface();
     SwapBuffers();
     StartupTracePresented();
+    InputLogTimeLine("presented");
     ClearUpdateRects();
+    ReleaseSparePixelBlocks();
 }
 
 void TEngine::UpdateGame(int32_t elapsedMs) {
@@ -222,7 +224,10 @@ void TEngine::OnPlatformEvent(const TPlatformEvent& event) {
         case TPlatformEventKind::Mouse: {
             // Moves are many: only those of a drag (a button held) are told.
             const bool logged = InputLogOn() && (event.code != kMouseMove || event.buttons != 0);
-            if (logged) InputLogBeginEvent();
+            if (logged) {
+                InputLogTimeLine("taken");
+                InputLogBeginEvent();
+            }
             if (active_ && game_) {
                 const Ref<IGame> game = game_;
                 uint32_t buttons = 0;
@@ -242,7 +247,10 @@ void TEngine::OnPlatformEvent(const TPlatformEvent& event) {
         }
         case TPlatformEventKind::Key: {
             const bool logged = InputLogOn();
-            if (logged) InputLogBeginEvent();
+            if (logged) {
+                InputLogTimeLine("taken");
+                InputLogBeginEvent();
+            }
             // Enter is passed on as Return.
             const uint8_t character = event.character == 3 ? 13 : event.character;
             if (game_) {

@@ -1,5 +1,6 @@
 #include "engine/InputLog.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +15,7 @@ bool g_on = false;
 TInputLogSink g_sink;
 std::string g_screen;
 std::string g_taker;
+std::chrono::steady_clock::time_point g_opened;
 
 // The file sink: each line flushed at once, so a reader sees it as soon as
 // the input is handled.
@@ -53,6 +55,7 @@ void OpenInputLogFromEnvironment() {
 void SetInputLogSink(TInputLogSink sink) {
     g_sink = std::move(sink);
     g_on = static_cast<bool>(g_sink);
+    g_opened = std::chrono::steady_clock::now();
 }
 
 bool InputLogOn() {
@@ -61,6 +64,15 @@ bool InputLogOn() {
 
 void InputLogLine(std::string_view line) {
     if (g_on) g_sink(line);
+}
+
+void InputLogTimeLine(std::string_view word) {
+    if (!g_on) return;
+    const std::chrono::duration<double, std::milli> since =
+        std::chrono::steady_clock::now() - g_opened;
+    char text[32];
+    std::snprintf(text, sizeof text, " %.1f", since.count());
+    g_sink(std::string(word) + text);
 }
 
 void InputLogBeginEvent() {

@@ -19,8 +19,17 @@
 // taking the mouse (busy while it is still arriving). The game adds lines
 // of its own where an input's effect waits for something, such as
 // "shop reveal scenario_show_layer started" and "... ended" (the shop's exit
-// does nothing in between). Without the variable each call is one test of a
-// flag.
+// does nothing in between). Two lines carry times, in milliseconds since the
+// log was opened, for whoever measures how long the program keeps the player
+// waiting:
+//
+//   taken 5120.4
+//   presented 5323.9
+//
+// "taken" when the engine takes a logged input, before it hands it on (so
+// the stack changes it makes come after it, and its own line last);
+// "presented" after every frame shown. Without the variable each call is
+// one test of a flag.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +45,8 @@ void OpenInputLogFromEnvironment();
 void SetInputLogSink(TInputLogSink sink);
 bool InputLogOn();
 void InputLogLine(std::string_view line);
+// The line "word T", T the milliseconds since the log was opened.
+void InputLogTimeLine(std::string_view word);
 
 // While the engine hands one input to the game, the game says which screen
 // was on top and which widget took it; the engine then writes the line.

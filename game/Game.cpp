@@ -382,10 +382,11 @@ void TGame::Render(const Ref<ISurface>& surface) {
 }
 
 void TGame::RestoreBackdrop(ISurface& surface, int32_t coveredCount) {
-    if (coveredCount == 0) {
-        backdrop_ = nullptr;
-        return;
-    }
+    // With nothing covered the picture is kept for the next covered stack,
+    // which draws it anew (the stack has changed): a new full-screen
+    // picture each time a screen covered the main menu cost a new mapping
+    // and its page faults.
+    if (coveredCount == 0) return;
     const int32_t width = surface.GetWidth();
     const int32_t height = surface.GetHeight();
     if (!backdrop_ || backdropCount_ != coveredCount || backdropGeneration_ != stackGeneration_ ||
@@ -393,8 +394,11 @@ void TGame::RestoreBackdrop(ISurface& surface, int32_t coveredCount) {
         // The covered screens are deactivated, so their picture holds until
         // the stack changes.
         if (!backdrop_) backdrop_ = Query<ISurface>(CreateAbstractObject(ClassOf<TSurface>()));
-        backdrop_->SetSize(width, height);
-        backdrop_->Clear();
+        if (backdrop_->GetWidth() != width || backdrop_->GetHeight() != height) {
+            backdrop_->SetSize(width, height);
+        } else {
+            backdrop_->Clear();
+        }
         for (int32_t i = 0; i < coveredCount; ++i) {
             if (const Ref<IGameScreenSlave> screen = stack_->At(i)) screen->Render(*backdrop_);
         }

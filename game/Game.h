@@ -229,7 +229,8 @@ private:
     void DetachScreens();
     void DetachCursorWidgets();
     // The picture of the covered screens at the bottom of the stack, made
-    // again whenever they change, restored into every redrawn area.
+    // again whenever they change, restored into every redrawn area. Its
+    // surface stays while no screen is covered.
     void RestoreBackdrop(ISurface& surface, int32_t coveredCount);
     void NoteSaveFailure(const std::string& why);
     void ShowSaveFailure();

@@ -19,6 +19,7 @@ void TQuillmarchGameScreenMap::AttachOwner(IGameScreenOwner* owner) {
 
 void TQuillmarchGameScreenMap::DetachOwner() {
     mapControl_ = nullptr;
+    snapshot_ = nullptr;
     TGameScreen::DetachOwner();
 }
 
@@ -78,12 +79,17 @@ void TQuillmarchGameScreenMap::EnterLocation(Ref<IParamCollection> params) {
 }
 
 Ref<ISurface> TQuillmarchGameScreenMap::MakeSnapshot() {
-    const Ref<IEngine> engine = GetEngine();
-    const Ref<ISurface> surface = engine ? engine->CreateSurface() : nullptr;
-    if (!surface) return nullptr;
-    surface->SetSize(kMapScreenWidth, kMapScreenHeight);
-    Render(*surface);
-    return surface;
+    if (snapshot_ && snapshot_->GetWidth() == kMapScreenWidth &&
+        snapshot_->GetHeight() == kMapScreenHeight) {
+        snapshot_->Clear();
+    } else {
+        const Ref<IEngine> engine = GetEngine();
+        snapshot_ = engine ? engine->CreateSurface() : nullptr;
+        if (!snapshot_) return nullptr;
+        snapshot_->SetSize(kMapScreenWidth, kMapScreenHeight);
+    }
+    Render(*snapshot_);
+    return snapshot_;
 }
 
 void TQuillmarchGameScreenMap::PrepareMapSurface(const Ref<IParamCollection>& params) {

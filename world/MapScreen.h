@@ -40,7 +40,10 @@ public:
     // The picture shown at full height from the top with params' "surface",
     // hidden without params; the edge back at its "start_y".
     void PrepareMapSurface(const Ref<IParamCollection>& params);
-    // The screen drawn into a new 1024 × 768 surface; null without an engine.
+    // The screen drawn into its 1024 × 768 snapshot, cleared first; null
+    // without an engine. The snapshot is one surface for every call: the
+    // scene that showed the last one has closed, and a new 3 MB picture for
+    // each entry cost its page faults (EngineSurface.h, spare blocks).
     Ref<ISurface> MakeSnapshot();
 
     Ref<IWidget> GetMapControl() const { return mapControl_.Lock(); }
@@ -50,6 +53,7 @@ private:
     void EnterLocation(Ref<IParamCollection> params);
 
     Weak<IWidget> mapControl_;
+    Ref<ISurface> snapshot_;
 };
 
 // Registers "QuillmarchGameScreenMap".

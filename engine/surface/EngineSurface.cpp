@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "core/base/PlatformShims.h"
 #include "core/persist/Params.h"
@@ -195,8 +201,93 @@ bool ClipDrawRects(const TSurface* dest, ISurface* source, const TRect& srcRect,
 
 // ---------------------------------------------------------------- TSurface: simple operations
 
-void TSurface::AlignedFree::operator()(uint32_t* p) const noexcept {
-    ::operator delete[](p, std::align_val_t{kPixelAlignment});
+namespace {
+
+// Rows start 64-byte aligned whenever the width allows: wide vector loads
+// then never straddle two cache lines.
+constexpr std::align_val_t kPixelAlignment{64};
+
+struct TSpareBlock {
+    uint32_t* block;
+    size_t bytes;
+};
+
+// Surfaces live on the main thread; the lock costs nothing uncontended and
+// keeps a stray one elsewhere safe.
+std::mutex g_spareLock;
+// Never destroyed: a surface kept in a static may free its block after this
+// file's statics are gone.
+std::vector<TSpareBlock>& g_spares = *new std::vector<TSpareBlock>();
+
+void FreeBlock(uint32_t* block) {
+    ::operator delete[](block, kPixelAlignment);
+}
+
+// Faults a new large block's pages in with one call, where the system can:
+// a fault taken page by page as the block is first cleared costs twice as
+// much (about 2.3 ms against 1.4 ms for 3 MB, clearing included).
+void Prefault(void* block, size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPage - 1);
+    // A kernel without it answers EINVAL: the clearing faults them in then.
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+// A spare block of exactly bytes, else a new one; its pixels are whatever
+// they were.
+uint32_t* TakeBlock(size_t bytes) {
+    if (bytes >= kSparePixelBlockMinBytes) {
+        const std::lock_guard<std::mutex> lock(g_spareLock);
+        for (auto it = g_spares.begin(); it != g_spares.end(); ++it) {
+            if (it->bytes != bytes) continue;
+            uint32_t* block = it->block;
+            g_spares.erase(it);
+            return block;
+        }
+    }
+    void* block = ::operator new[](bytes, kPixelAlignment);
+    if (bytes >= kSparePixelBlockMinBytes) Prefault(block, bytes);
+    return static_cast<uint32_t*>(block);
+}
+
+}  // namespace
+
+void TSurface::BlockFree::operator()(uint32_t* p) const noexcept {
+    if (bytes >= kSparePixelBlockMinBytes) {
+        const std::lock_guard<std::mutex> lock(g_spareLock);
+        if (g_spares.size() < kMaxSparePixelBlocks) {
+            try {
+                g_spares.push_back({p, bytes});
+                return;
+            } catch (const std::bad_alloc&) {
+                // Not kept, then: freed below.
+            }
+        }
+    }
+    FreeBlock(p);
+}
+
+void ReleaseSparePixelBlocks() {
+    std::vector<TSpareBlock> spares;
+    {
+        const std::lock_guard<std::mutex> lock(g_spareLock);
+        if (g_spares.empty()) return;
+        spares.swap(g_spares);
+    }
+    for (const TSpareBlock& spare : spares) FreeBlock(spare.block);
+}
+
+size_t SparePixelBlockBytes() {
+    const std::lock_guard<std::mutex> lock(g_spareLock);
+    size_t bytes = 0;
+    for (const TSpareBlock& spare : g_spares) bytes += spare.bytes;
+    return bytes;
 }
 
 void TSurface::SetSize(int32_t width, int32_t height) {
@@ -204,12 +295,11 @@ void TSurface::SetSize(int32_t width, int32_t height) {
     height_ = std::max(height, 0);
     pixels_.reset();
     if (width_ == 0 || height_ == 0) return;
-    const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
-    // Rows start 64-byte aligned whenever the width allows: wide vector loads
-    // then never straddle two cache lines.
-    void* block = ::operator new[](count * sizeof(uint32_t), std::align_val_t{kPixelAlignment});
-    std::memset(block, 0, count * sizeof(uint32_t));
-    pixels_.reset(static_cast<uint32_t*>(block));
+    const size_t bytes =
+        static_cast<size_t>(width_) * static_cast<size_t>(height_) * sizeof(uint32_t);
+    uint32_t* block = TakeBlock(bytes);
+    std::memset(block, 0, bytes);
+    pixels_ = std::unique_ptr<uint32_t[], BlockFree>(block, BlockFree{bytes});
 }
 
 uint32_t* TSurface::GetScanLine(int32_t y) {

@@ -203,20 +203,40 @@ private:
     void FastCopyAt(ISurface* source, int64_t x, int64_t y);
     void ShiftLoop(ISurface* source, double dx, double dy);
 
-    static constexpr size_t kPixelAlignment = 64;
-    struct AlignedFree {
+    // Gives the block back (spare pixel blocks, below). No member
+    // initialiser: the default deleter is value-initialised (0 bytes).
+    struct BlockFree {
+        size_t bytes;
         void operator()(uint32_t* p) const noexcept;
     };
 
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool transparent_ = false;
-    std::unique_ptr<uint32_t[], AlignedFree> pixels_;
+    std::unique_ptr<uint32_t[], BlockFree> pixels_;
     bool clipping_ = false;
     TRect clipRect_{};
     TRegion region_;
     bool useRegion_ = false;
 };
+
+// Spare pixel blocks. A large pixel block (kSparePixelBlockMinBytes and up; a
+// full-screen picture is 3 MB) is a mapping of its own (the allocator's
+// threshold, platform/MemoryPolicy.h), and a new one costs a page fault and a
+// page cleared by the system for every 4 KB first written: about 2 ms for
+// 3 MB, against 0.06 ms to clear a block already in use. A screen change
+// drops pictures and makes others of the same size (the frame's backdrop, a
+// place's layers when the scene changes places), so the blocks surfaces free
+// are kept, and a surface of the same byte size takes one of them instead of a
+// new mapping. The engine returns the blocks left at the end of each frame:
+// nothing is held between frames. A new large block has its pages faulted in
+// with one call (MADV_POPULATE_WRITE, where the system has it).
+inline constexpr size_t kSparePixelBlockMinBytes = 256 * 1024;
+inline constexpr size_t kMaxSparePixelBlocks = 16;
+// Returns every spare block to the system.
+void ReleaseSparePixelBlocks();
+// The bytes of the spare blocks held now.
+size_t SparePixelBlockBytes();
 
 // The clipping step of every copy from source into dest. On success srcOut
 // and dstOut are the clipped pair: dstOut lies inside dest (and inside its

@@ -7,6 +7,7 @@
 // frames, and another seed makes them differ.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -67,9 +68,15 @@ protected:
         }
     }
 
-    // The lines since mark.
+    // The lines since mark, without the lines of times.
     std::vector<std::string> Since(size_t mark) const {
-        return {lines_.begin() + std::ptrdiff_t(std::min(mark, lines_.size())), lines_.end()};
+        std::vector<std::string> lines;
+        for (size_t i = mark; i < lines_.size(); ++i)
+            if (!IsTimeLine(lines_[i])) lines.push_back(lines_[i]);
+        return lines;
+    }
+    static bool IsTimeLine(const std::string& line) {
+        return line.rfind("taken ", 0) == 0 || line.rfind("presented ", 0) == 0;
     }
     bool Logged(const std::string& line, size_t from = 0) const {
         for (size_t i = from; i < lines_.size(); ++i)
@@ -166,6 +173,57 @@ TEST_F(InputLogOnBuiltData, AMosaicTileIsNamedAsTheCellThatTookTheClick) {
     EXPECT_TRUE(game->Find(cell + "/selected"));
     ASSERT_FALSE(Since(mark).empty());
     EXPECT_EQ(Since(mark)[0], Mouse("left-down", at, "screen=GS_GameBigMosaic widget=" + cell));
+}
+
+// The times of a click that opens a screen: each event taken before the
+// lines its handling writes, the frame presented after them, in order and
+// within what the test's own clock saw around them.
+TEST_F(InputLogOnBuiltData, TimesSayWhenEachInputWasTakenAndWhenTheNextFrameWasPresented) {
+    BuiltGameRun game;
+    ASSERT_TRUE(ReachMainMenuWithPlayer(*game, "Ada"));
+    ASSERT_TRUE(game.RunUntil([&] { return Logged("top GS_Main ready"); }));
+    using TClock = std::chrono::steady_clock;
+    const auto msSince = [](TClock::time_point from) {
+        return std::chrono::duration<double, std::milli>(TClock::now() - from).count();
+    };
+    // The log's times count from the sink's setting, which lies between
+    // these two moments.
+    const TClock::time_point before = TClock::now();
+    SetInputLogSink([this](std::string_view line) { lines_.emplace_back(line); });
+    const double setting = msSince(before);
+    game->Step(1);
+
+    const TPoint options = game->CenterOf("button_options");
+    const size_t mark = lines_.size();
+    const double low = msSince(before);
+    game->Click(options.x, options.y);
+    game->Step(1);
+    const double high = msSince(before);
+    ASSERT_TRUE(game.OnTop("GS_Options")) << game->StackNames();
+
+    std::vector<std::string> kinds;
+    std::vector<double> times;
+    for (size_t i = mark; i < lines_.size(); ++i) {
+        const std::string& line = lines_[i];
+        kinds.push_back(IsTimeLine(line) ? line.substr(0, line.find(' ')) : line);
+        if (!IsTimeLine(line)) continue;
+        double time = -1;
+        ASSERT_EQ(std::sscanf(line.c_str() + line.find(' '), "%lf", &time), 1) << line;
+        times.push_back(time);
+    }
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{
+                  "taken", Mouse("left-down", options, "screen=GS_Main widget=button_options"),
+                  "taken", "screens GS_Main GS_Options",
+                  Mouse("left-up", options, "screen=GS_Main widget=button_options"),
+                  "top GS_Options ready", "presented"}));
+    // The times are written to a tenth of a millisecond, rounded.
+    constexpr double kRounding = 0.05;
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_GE(times[0], low - setting - kRounding);
+    EXPECT_LE(times[0], times[1]);
+    EXPECT_LE(times[1], times[2]);
+    EXPECT_LE(times[2], high + kRounding);
 }
 
 // Without a sink nothing is written and nothing is noted.

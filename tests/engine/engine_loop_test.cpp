@@ -50,6 +50,25 @@ TEST_F(EngineLoop, APendingEventTakesTheTickInsteadOfAFrame) {
                      "update 50", "endframe", "update 10", "endframe", "update 10", "endframe"}));
 }
 
+// A picture dropped during a frame leaves its block spare for the rest of
+// the frame, for a picture of its size; at the frame's end the block goes
+// back to the system, so that nothing is held between frames.
+TEST_F(EngineLoop, PixelBlocksFreedDuringAFrameAreReturnedAtItsEnd) {
+    Open();
+    ReleaseSparePixelBlocks();
+    size_t spareInFrame = 0;
+    script.onUpdate = [&](TTestGame&, int32_t) {
+        Ref<TSurface> picture = MakeRef<TSurface>();
+        picture->SetSize(1024, 768);
+        picture = nullptr;
+        spareInFrame = SparePixelBlockBytes();
+    };
+    platform->AdvanceClock(16);
+    ASSERT_EQ(platform->Tick(), TTickOutcome::Frame);
+    EXPECT_EQ(spareInFrame, size_t{1024} * 768 * 4);
+    EXPECT_EQ(SparePixelBlockBytes(), 0u);
+}
+
 TEST_F(EngineLoop, EachFrameUpdatesRendersWhatWasInvalidatedAndPresents) {
     Open();
     constexpr uint32_t kInk = 0xFF3366CC;

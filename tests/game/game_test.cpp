@@ -526,6 +526,36 @@ TEST_F(GameShellTest, ATranslucentScreenOverCoveredOnesDoesNotBuildUpAcrossRedra
     EXPECT_EQ(game.Pixel(10, 10), kRed);
 }
 
+// The covered screens' picture keeps its memory while nothing is covered,
+// and a screen covered again is drawn as it is then, not as it was.
+TEST_F(GameShellTest, TheCoveredScreensPictureKeepsItsMemoryAndShowsTheScreenAsItIsNow) {
+    TGameHarness& game =
+        Start(GameOf("", ScreensOf(PlainScreen("A", 0, 0, 640, 480, kRed) +
+                                   ScreenOf("B", Leaf("veil", 0, 0, 640, 480, 0xFF000000,
+                                                      R"(transparentlevel="128")")))));
+    Game().ShowGameScreen("A", nullptr);
+    game.Step(1);
+    Game().ShowGameScreen("B", nullptr);
+    game.Step(1);
+    Game().CloseGameScreen(game.Screen("B"), nullptr);
+    // Drawn without the frame's end, which returns the blocks freed in it.
+    ReleaseSparePixelBlocks();
+    Game().Render(game.Engine().BackSurface());
+    EXPECT_EQ(SparePixelBlockBytes(), 0u) << "the picture's block was freed";
+    game.Step(1);
+    EXPECT_EQ(game.Pixel(10, 10), kRed);
+
+    game.Find("A_bg")->SetProperty("color", Variant(int64_t{kGreen}));
+    game.Step(1);
+    Game().ShowGameScreen("B", nullptr);
+    game.Step(1);
+    // Green under the half veil: the green channel halved, no red left over.
+    const uint32_t veiled = game.Pixel(10, 10);
+    EXPECT_EQ((veiled >> 16) & 0xFF, 0u);
+    EXPECT_GE((veiled >> 8) & 0xFF, 0x70u);
+    EXPECT_LE((veiled >> 8) & 0xFF, 0x90u);
+}
+
 TEST_F(GameShellTest, TheCursorIsDrawnAtTheMouseLessItsHotSpot) {
     TGameHarness& game = Start(GameOf(R"(maings="A")",
                                       R"(<cursors><cursor name="arrow" hotspotx="1" hotspoty="2">

@@ -113,6 +113,34 @@ TEST_F(MapScreenTest, TheSnapshotIsTheMapAsItIsDrawn) {
     EXPECT_EQ(location, 0xFF406080u);
 }
 
+// Each entry draws the map into the one snapshot the screen keeps: what it
+// held before is gone, and it is what a fresh picture of the map shows.
+TEST_F(MapScreenTest, EachEntryDrawsTheMapAnewIntoTheSameSnapshot) {
+    StartOnMap({{"big_mosaic_completed_a", "yes"}});
+    const auto enter = [&] {
+        Report("map_control", kEventEnterLocation, Params({{"active_map_part", Variant("a")}}));
+        return Query<ISurface>(
+            StandInScreen("GS_Scene").shownWith->GetValue("surface", Variant()).ToInterface());
+    };
+    const Ref<ISurface> first = enter();
+    ASSERT_TRUE(first);
+    for (int32_t y = 0; y < first->GetHeight(); ++y)
+        for (int32_t x = 0; x < first->GetWidth(); ++x) first->GetScanLine(y)[x] = 0x7F00FF00u;
+    Close("GS_Scene");
+    const Ref<ISurface> second = enter();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.get(), first.get()) << "a new 3 MB picture for each entry";
+
+    const Ref<TSurface> fresh = MakeRef<TSurface>();
+    fresh->SetSize(1024, 768);
+    Harness().Screen("GS_Map")->Render(*fresh);
+    size_t differing = 0;
+    for (int32_t y = 0; y < 768; ++y)
+        for (int32_t x = 0; x < 1024; ++x)
+            differing += second->GetScanLine(y)[x] != fresh->GetScanLine(y)[x];
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(MapScreenTest, AnEnteringEventWithoutParametersStillOpensTheScene) {
     StartOnMap();
     Report("map_control", kEventEnterLocation, nullptr);
