@@ -26,14 +26,6 @@ class BoardLooks : public TBuiltGameTest {
 protected:
     BoardLooks() : TBuiltGameTest("Ada") {}
 
-    // A surface that keeps what is drawn on it transparent where nothing is.
-    Ref<ISurface> NewSurface(int32_t width, int32_t height) {
-        const Ref<ISurface> surface = game_->Engine().CreateSurface();
-        surface->SetSize(width, height);
-        surface->SetTransparent(true);
-        return surface;
-    }
-
     // Japan's first level (10 x 10), its helps seen, playing.
     bool PlayLevel() {
         for (const char* key :
@@ -150,11 +142,11 @@ TEST_F(BoardLooks, TheToolInHandIsDrawnWholeWithItsRingOnTheLevelAndInTheBonusRo
             const Ref<IWidget> picture = game_->Find(path + "/image_normal");
             ASSERT_TRUE(button && picture);
             EXPECT_TRUE(button->GetEnabled()) << name;
-            const Ref<ISurface> tool = NewSurface(button->GetWidth(), button->GetHeight());
+            const Ref<ISurface> tool = NewSurface(button->GetWidth(), button->GetHeight(), true);
             picture->Render(*tool, int32_t(picture->GetLeft()), int32_t(picture->GetTop()));
             const Ref<IWidget> frame = game_->Find("control_tools/frame");
             ASSERT_TRUE(frame && frame->GetVisible());
-            const Ref<ISurface> ring = NewSurface(frame->GetWidth(), frame->GetHeight());
+            const Ref<ISurface> ring = NewSurface(frame->GetWidth(), frame->GetHeight(), true);
             frame->Render(*ring, 0, 0);
             const TToolCheck check = LookAtToolInHand(*game_, tool, ring, Origin(*game_, path),
                                                       Origin(*game_, "control_tools/frame"));
@@ -221,7 +213,7 @@ TEST_F(BoardLooks,
                     plate = part;
             }
             ASSERT_TRUE(number && plate);
-            const Ref<ISurface> ink = NewSurface(number->GetWidth(), number->GetHeight());
+            const Ref<ISurface> ink = NewSurface(number->GetWidth(), number->GetHeight(), true);
             number->Render(*ink, 0, 0);
             TSpan across{1e9, -1e9}, down{1e9, -1e9};
             for (int32_t y = 0; y < ink->GetHeight(); ++y) {
