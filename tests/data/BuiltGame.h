@@ -1,5 +1,6 @@
-// What the tests on the built data share: the way to the main menu, and
-// frames kept as pictures for a person to look at.
+// What the tests on the built data share: the way to the main menu, the
+// pictures of the built level files, and frames kept as pictures for a person
+// to look at.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -77,6 +78,17 @@ inline void EndBuiltGame(std::unique_ptr<TGameHarness>& game) {
     SetProductName(kDefaultProductName);
     SetGameVersion("");
     ClearStorageCache();
+}
+
+// The rows of a built level file, one string of colour codes each ('0' empty).
+inline std::vector<std::string> PictureRows(const std::filesystem::path& file) {
+    std::vector<std::string> rows;
+    const Ref<IHierStorage> root = LoadStorageFromXML(ReadFileBytes(file.string()));
+    if (const Ref<IHierStorage> list = root->FindChild("rows")) {
+        for (int32_t i = 0; i < list->GetChildCount("row"); ++i)
+            rows.push_back(list->GetChild("row", i)->GetValue("cells", Variant("")).ToString());
+    }
+    return rows;
 }
 
 // The back surface as an RGB PNG file.

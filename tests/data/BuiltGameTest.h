@@ -46,6 +46,14 @@ protected:
     void Set(const std::string& key, const std::string& value) {
         Profile()->SetValue(key, Variant(value));
     }
+    // A surface of the game's engine to draw a widget on alone; a transparent
+    // one keeps what is drawn on it transparent where nothing is.
+    Ref<ISurface> NewSurface(int32_t width, int32_t height, bool transparent = false) const {
+        const Ref<ISurface> surface = game_->Engine().CreateSurface();
+        surface->SetSize(width, height);
+        surface->SetTransparent(transparent);
+        return surface;
+    }
 
     std::unique_ptr<TGameHarness> game_;
 

@@ -1,19 +1,24 @@
 // How the boards look, on the game as built, the level's board beside the
 // bonus round's: the tool in hand is drawn as its own picture, whole and
-// unfaded, with the ring round it; and each clue number stands in the middle
-// of its plate and of its line (a row's height, a column's width). Measured
-// from the frame the game draws and the pictures drawn alone.
+// unfaded, with the ring round it; each clue number stands in the middle of
+// its plate and of its line (a row's height, a column's width); and a clue is
+// crossed out exactly when its run is opened and closed off, as the test
+// works it out from the picture file and the cells it played. Measured from
+// the frame the game draws and the pictures drawn alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/base/Random.h"
 #include "minigames/BonusControl.h"
 #include "nonogram/ControlGameNonogram.h"
+#include "nonogram/LevelDefs.h"
 #include "tests/data/BuiltGame.h"
 #include "tests/data/BuiltGameTest.h"
 #include "tests/support/GameHarness.h"
@@ -25,14 +30,6 @@ namespace {
 class BoardLooks : public TBuiltGameTest {
 protected:
     BoardLooks() : TBuiltGameTest("Ada") {}
-
-    // A surface that keeps what is drawn on it transparent where nothing is.
-    Ref<ISurface> NewSurface(int32_t width, int32_t height) {
-        const Ref<ISurface> surface = game_->Engine().CreateSurface();
-        surface->SetSize(width, height);
-        surface->SetTransparent(true);
-        return surface;
-    }
 
     // Japan's first level (10 x 10), its helps seen, playing.
     bool PlayLevel() {
@@ -65,6 +62,27 @@ protected:
             dynamic_cast<TQuillmarchControlGameBonus*>(game_->Find("control_game_nonogram").get());
         return board &&
                RunUntil([&] { return board->GetGameState() == TBonusGameState::kPlaying; });
+    }
+    bool Play(bool bonus) { return bonus ? PlayBonusRound() : PlayLevel(); }
+    void BackToMenu() {
+        ASSERT_TRUE(game_->Game()->CloseGameScreen(game_->Top(), nullptr)) << game_->StackNames();
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_Main"); })) << game_->StackNames();
+    }
+    // The built level file of the picture on the board.
+    std::filesystem::path PictureFile(bool bonus) const {
+        std::string name;
+        if (bonus) {
+            auto* board = dynamic_cast<TQuillmarchControlGameBonus*>(
+                game_->Find("control_game_nonogram").get());
+            if (board && board->GetRoundRef()) name = board->GetRoundRef()->GetFileName();
+        } else if (const Ref<IQuillmarchLevelDefRefCollection> catalogue =
+                       Query<IQuillmarchLevelDefRefCollection>(
+                           game_->Game()->GetOption("level_def_refs").ToInterface())) {
+            if (const Ref<IQuillmarchLevelDefRef> entry = catalogue->GetItemByName("japan_1"))
+                name = entry->GetFileName();
+        }
+        EXPECT_FALSE(name.empty());
+        return std::filesystem::path(QM_BUILT_FILES_DIR) / name;
     }
     // Until the moving panel stands still: a frame that changes nothing.
     void Settle() {
@@ -137,7 +155,7 @@ TToolCheck LookAtToolInHand(TGameHarness& game, const Ref<ISurface>& tool,
 TEST_F(BoardLooks, TheToolInHandIsDrawnWholeWithItsRingOnTheLevelAndInTheBonusRound) {
     for (const bool bonus : {false, true}) {
         SCOPED_TRACE(bonus ? "the bonus round" : "the level");
-        ASSERT_TRUE(bonus ? PlayBonusRound() : PlayLevel()) << game_->StackNames();
+        ASSERT_TRUE(Play(bonus)) << game_->StackNames();
         Settle();
         Shot(bonus ? "bonus-tools" : "level-tools");
         // The arrow is in hand when a round starts.
@@ -150,11 +168,11 @@ TEST_F(BoardLooks, TheToolInHandIsDrawnWholeWithItsRingOnTheLevelAndInTheBonusRo
             const Ref<IWidget> picture = game_->Find(path + "/image_normal");
             ASSERT_TRUE(button && picture);
             EXPECT_TRUE(button->GetEnabled()) << name;
-            const Ref<ISurface> tool = NewSurface(button->GetWidth(), button->GetHeight());
+            const Ref<ISurface> tool = NewSurface(button->GetWidth(), button->GetHeight(), true);
             picture->Render(*tool, int32_t(picture->GetLeft()), int32_t(picture->GetTop()));
             const Ref<IWidget> frame = game_->Find("control_tools/frame");
             ASSERT_TRUE(frame && frame->GetVisible());
-            const Ref<ISurface> ring = NewSurface(frame->GetWidth(), frame->GetHeight());
+            const Ref<ISurface> ring = NewSurface(frame->GetWidth(), frame->GetHeight(), true);
             frame->Render(*ring, 0, 0);
             const TToolCheck check = LookAtToolInHand(*game_, tool, ring, Origin(*game_, path),
                                                       Origin(*game_, "control_tools/frame"));
@@ -170,8 +188,7 @@ TEST_F(BoardLooks, TheToolInHandIsDrawnWholeWithItsRingOnTheLevelAndInTheBonusRo
         }
         if (bonus) break;
         // Back to the menu for the bonus round.
-        ASSERT_TRUE(game_->Game()->CloseGameScreen(game_->Top(), nullptr)) << game_->StackNames();
-        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_Main"); })) << game_->StackNames();
+        BackToMenu();
     }
 }
 
@@ -194,7 +211,7 @@ TEST_F(BoardLooks,
        TheClueNumbersStandInTheMiddleOfTheirPlatesAndLinesOnTheLevelAndInTheBonusRound) {
     for (const bool bonus : {false, true}) {
         SCOPED_TRACE(bonus ? "the bonus round" : "the level");
-        ASSERT_TRUE(bonus ? PlayBonusRound() : PlayLevel()) << game_->StackNames();
+        ASSERT_TRUE(Play(bonus)) << game_->StackNames();
         Settle();
         Shot(bonus ? "bonus-clues" : "level-clues");
         const std::string grid = "control_game_nonogram/grid/";
@@ -221,7 +238,7 @@ TEST_F(BoardLooks,
                     plate = part;
             }
             ASSERT_TRUE(number && plate);
-            const Ref<ISurface> ink = NewSurface(number->GetWidth(), number->GetHeight());
+            const Ref<ISurface> ink = NewSurface(number->GetWidth(), number->GetHeight(), true);
             number->Render(*ink, 0, 0);
             TSpan across{1e9, -1e9}, down{1e9, -1e9};
             for (int32_t y = 0; y < ink->GetHeight(); ++y) {
@@ -261,8 +278,186 @@ TEST_F(BoardLooks,
             "their lines'\n",
             bonus ? "bonus" : "level", side, worstOnPlate, worstOnLine);
         if (bonus) break;
-        ASSERT_TRUE(game_->Game()->CloseGameScreen(game_->Top(), nullptr)) << game_->StackNames();
-        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_Main"); })) << game_->StackNames();
+        BackToMenu();
+    }
+}
+
+// --- Crossed clues
+
+// A run of full cells of a line: its first and last cell.
+struct TRun {
+    int32_t first = 0, last = 0;
+};
+
+std::vector<TRun> RunsOf(const std::string& line) {
+    std::vector<TRun> runs;
+    for (int32_t i = 0; i < int32_t(line.size()); ++i) {
+        if (line[size_t(i)] == '0') continue;
+        if (i == 0 || line[size_t(i) - 1] == '0') runs.push_back({i, i});
+        runs.back().last = i;
+    }
+    return runs;
+}
+
+// A line as the player has left it, '.' closed, '#' opened, 'x' broken: a
+// run's clue is crossed out once the run is opened whole and closed off on
+// both sides, by a broken cell or the board's edge, and the player has come
+// to it over resolved cells from one end of the line. A line with nothing
+// closed left hides its clues instead.
+bool Crossed(const std::string& marks, const TRun& run) {
+    const auto resolved = [&](int32_t from, int32_t to) {
+        return std::none_of(marks.begin() + from, marks.begin() + to,
+                            [](char mark) { return mark == '.'; });
+    };
+    const int32_t n = int32_t(marks.size());
+    if (resolved(0, n)) return false;
+    const bool opened = std::all_of(marks.begin() + run.first, marks.begin() + run.last + 1,
+                                    [](char mark) { return mark == '#'; });
+    const bool closedBefore = run.first == 0 || marks[size_t(run.first) - 1] == 'x';
+    const bool closedAfter = run.last == n - 1 || marks[size_t(run.last) + 1] == 'x';
+    return opened && closedBefore && closedAfter &&
+           (resolved(0, run.first) || resolved(run.last + 1, n));
+}
+
+// A run's clue is named after the empty cell before it, or after the line's
+// first cell; so is the clue "0" of a line without a run.
+int32_t ClueKey(const std::vector<TRun>& runs, size_t k) {
+    return k < runs.size() ? std::max(runs[k].first - 1, 0) : 0;
+}
+
+// A move on one cell of the row: opened with the arrow or broken with the
+// hammer.
+struct TMove {
+    int32_t col = 0;
+    bool open = false;
+};
+
+// In a row of two runs or more: the cells before the first run broken, the
+// run opened and the cell after it broken, so that its clue is crossed; and
+// the last run opened, with what lies before it left closed.
+std::vector<TMove> CloseTheFirstRun(const std::vector<TRun>& runs) {
+    std::vector<TMove> moves;
+    for (int32_t c = 0; c < runs.front().first; ++c) moves.push_back({c, false});
+    for (int32_t c = runs.front().first; c <= runs.front().last; ++c) moves.push_back({c, true});
+    moves.push_back({runs.front().last + 1, false});
+    for (int32_t c = runs.back().first; c <= runs.back().last; ++c) moves.push_back({c, true});
+    return moves;
+}
+
+// The share of the cross picture's opaque pixels that the frame shows as the
+// picture has them, the picture's top left corner at `at`.
+double CrossShown(TGameHarness& game, ISurface& cross, TPoint at) {
+    int opaque = 0, shown = 0;
+    for (int32_t y = 0; y < cross.GetHeight(); ++y) {
+        for (int32_t x = 0; x < cross.GetWidth(); ++x) {
+            uint32_t own = 0;
+            cross.GetPixel(x, y, own);
+            if ((own >> 24) < 255) continue;
+            ++opaque;
+            const uint32_t drawn = game.Pixel(at.x + x, at.y + y);
+            bool same = true;
+            for (int shift = 0; shift < 24; shift += 8) {
+                same &= std::abs(int(drawn >> shift & 0xFF) - int(own >> shift & 0xFF)) <= 6;
+            }
+            if (same) ++shown;
+        }
+    }
+    EXPECT_GE(opaque, 10) << "the cross is hardly drawn";
+    return opaque > 0 ? double(shown) / opaque : 0;
+}
+
+TEST_F(BoardLooks, AClueIsCrossedOutOnceItsRunIsOpenedAndClosedOffOnTheLevelAndInTheBonusRound) {
+    const struct {
+        bool bonus;
+        const char* name;
+    } boards[] = {{false, "level"}, {true, "bonus"}};
+    for (const auto& board : boards) {
+        SCOPED_TRACE(board.name);
+        ASSERT_TRUE(Play(board.bonus)) << game_->StackNames();
+        const std::vector<std::string> picture = PictureRows(PictureFile(board.bonus));
+        ASSERT_FALSE(picture.empty());
+        const size_t rows = picture.size(), cols = picture[0].size();
+        const auto column = [&](const std::vector<std::string>& lines, size_t c) {
+            std::string line;
+            for (const std::string& row : lines) line += row[c];
+            return line;
+        };
+        // The first row where the moves cross one clue and leave an opened
+        // run's clue uncrossed.
+        std::vector<std::string> marks(rows, std::string(cols, '.'));
+        size_t row = 0;
+        std::vector<TMove> moves;
+        for (; row < rows; ++row) {
+            const std::vector<TRun> runs = RunsOf(picture[row]);
+            if (runs.size() < 2) continue;
+            moves = CloseTheFirstRun(runs);
+            std::string line(cols, '.');
+            for (const TMove& move : moves) line[size_t(move.col)] = move.open ? '#' : 'x';
+            if (Crossed(line, runs.front()) && !Crossed(line, runs.back())) break;
+        }
+        ASSERT_LT(row, rows) << "no row to cross a clue in";
+
+        const std::string grid = "control_game_nonogram/grid/";
+        // Every clue of the board: its cross drawn exactly where the rule
+        // crosses it.
+        const auto expectCrosses = [&](const char* when) {
+            SCOPED_TRACE(when);
+            game_->MouseMove(0, game_->Height() - 1);
+            Settle();
+            Shot(std::string(board.name) + "-crosses-" + when);
+            int crossed = 0;
+            double least = 1, most = 0;
+            for (const bool across : {true, false}) {
+                for (size_t i = 0; i < (across ? rows : cols); ++i) {
+                    const std::string line = across ? picture[i] : column(picture, i);
+                    const std::string lineMarks = across ? marks[i] : column(marks, i);
+                    const std::vector<TRun> runs = RunsOf(line);
+                    for (size_t k = 0; k < std::max<size_t>(runs.size(), 1); ++k) {
+                        const std::string key = std::to_string(ClueKey(runs, k));
+                        const std::string name = across ? "digitl" + std::to_string(i) + "_" + key
+                                                        : "digitt" + key + "_" + std::to_string(i);
+                        const std::string path = grid + "digits/" + name + "/cross";
+                        const Ref<IWidget> cross = game_->Find(path);
+                        if (!cross) {
+                            ADD_FAILURE() << "no " << path;
+                            continue;
+                        }
+                        const Ref<ISurface> alone =
+                            NewSurface(cross->GetWidth(), cross->GetHeight(), true);
+                        cross->Render(*alone, 0, 0);
+                        const double shown = CrossShown(*game_, *alone, Origin(*game_, path));
+                        if (k < runs.size() && Crossed(lineMarks, runs[k])) {
+                            ++crossed;
+                            least = std::min(least, shown);
+                            EXPECT_GE(shown, 0.95) << name << " is not crossed out";
+                        } else {
+                            most = std::max(most, shown);
+                            EXPECT_LE(shown, 0.3) << name << " is crossed out";
+                        }
+                    }
+                }
+            }
+            std::printf("%s board, %s the moves: %d clues crossed", board.name, when, crossed);
+            if (crossed > 0)
+                std::printf(", each showing at least %.0f%% of its cross", 100 * least);
+            std::printf("; the others show at most %.0f%% of theirs\n", 100 * most);
+        };
+        // Before a move no cross shows: it starts hidden.
+        expectCrosses("before");
+        for (size_t m = 0; m < moves.size(); ++m) {
+            const TMove& move = moves[m];
+            if (m == 0 || move.open != moves[m - 1].open) {
+                game_->ClickAt(move.open ? "control_game_nonogram/image_select"
+                                         : "control_game_nonogram/image_hammer");
+            }
+            game_->ClickAt(grid + "cells/cell" + std::to_string(row) + "_" +
+                           std::to_string(move.col));
+            marks[row][size_t(move.col)] = move.open ? '#' : 'x';
+        }
+        game_->Step(1);
+        expectCrosses("after");
+        if (board.bonus) break;
+        BackToMenu();
     }
 }
 

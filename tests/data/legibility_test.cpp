@@ -47,11 +47,6 @@ double Contrast(uint32_t a, uint32_t b) {
 class Legibility : public TBuiltGameTest {
 protected:
     Legibility() : TBuiltGameTest("Ada") {}
-    Ref<ISurface> NewSurface(int32_t width, int32_t height) {
-        const Ref<ISurface> surface = game_->Engine().CreateSurface();
-        surface->SetSize(width, height);
-        return surface;
-    }
     // The widget of a screen, shown or not.
     Ref<IWidget> InScreen(const std::string& screen, const std::string& path) const {
         const Ref<IGameScreenSlave> slave = game_->Screen(screen);
@@ -220,8 +215,7 @@ TEST_F(Legibility, EveryButtonLabelFitsOnItsFaceWithTheLongestTextItIsGiven) {
             }
             // The letters alone: a surface that keeps what is drawn on it
             // transparent where nothing is.
-            const Ref<ISurface> ink = NewSurface(width, height);
-            ink->SetTransparent(true);
+            const Ref<ISurface> ink = NewSurface(width, height, true);
             caption->Render(*ink, left, top);
             for (const char* image : {"image_normal", "image_selected"}) {
                 const Ref<IWidget> picture = face.button->FindWidget(image);

@@ -29,17 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The rows of a built level file, one string of colour codes each ('0' empty).
-std::vector<std::string> PictureRows(const fs::path& file) {
-    std::vector<std::string> rows;
-    const Ref<IHierStorage> root = LoadStorageFromXML(ReadFileBytes(file.string()));
-    if (const Ref<IHierStorage> list = root->FindChild("rows")) {
-        for (int32_t i = 0; i < list->GetChildCount("row"); ++i)
-            rows.push_back(list->GetChild("row", i)->GetValue("cells", Variant("")).ToString());
-    }
-    return rows;
-}
-
 // The runs of full cells of a line, in reading order; "0" for a line without one.
 std::vector<std::string> Runs(const std::string& line) {
     std::vector<std::string> runs;
