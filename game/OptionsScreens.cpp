@@ -84,8 +84,10 @@ void TGameScreenOptions::BeforeShow(const Ref<IParamCollection>& params) {
     if (!owner) return;
     if (screenMode_) ShowCheckBox(screenMode_, EngineOption("FullScreenMode"));
     if (showHints_) ShowCheckBox(showHints_, owner->GetOption("ShowHints"));
+    filling_ = true;
     if (soundVolume_) ShowTrackBar(soundVolume_, EngineOption("SoundVolume"));
     if (musicVolume_) ShowTrackBar(musicVolume_, EngineOption("MusicVolume"));
+    filling_ = false;
 }
 
 void TGameScreenOptions::WriteCheckBox(const Ref<IWidget>& box, const std::string& option) {
@@ -109,7 +111,7 @@ void TGameScreenOptions::HandleEvent(const Ref<IWidget>& sender, int32_t code,
         if (Is(sender, screenMode_, "checkbox_screenmode"))
             WriteCheckBox(screenMode_, "FullScreenMode");
         if (Is(sender, showHints_, "checkbox_showhints")) WriteCheckBox(showHints_, "ShowHints");
-    } else if (code == 3) {
+    } else if (code == 3 && !filling_) {
         if (Is(sender, soundVolume_, "trackbar_soundvolume")) {
             owner->SetOption("SoundVolume",
                              std::to_string(IntegerOf(soundVolume_->GetProperty("position"))));

@@ -14,7 +14,10 @@
 //                                                         variant only)
 //
 // A check box shows whether the value is exactly "yes"; a track bar the value
-// as a decimal integer (0 when it is none). "button_close" and Escape close
+// as a decimal integer (0 when it is none). Filling a track bar moves it, and
+// a moved bar reports as the player's move does: what it reports while the
+// screen fills it is not written (a show writes nothing, so it cannot fail a
+// save either) and plays no test sound. "button_close" and Escape close
 // the screen, "button_highscores" shows "GS_HighScores".
 //
 // Failures: an option that the engine (an empty setting) or the game (Null)
@@ -49,6 +52,7 @@ protected:
     void WriteCheckBox(const Ref<IWidget>& box, const std::string& option);
 
 private:
+    bool filling_ = false;  // the bars are being set from the options
     Ref<IWidget> showHints_;
     Ref<IWidget> screenMode_;
     Ref<IWidget> soundVolume_;

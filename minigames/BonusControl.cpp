@@ -144,7 +144,7 @@ void TQuillmarchControlGameBonus::ExecuteCommand(int32_t command,
             // Nothing is left to play: the clock stops and no end is due.
             gameState_ = TBonusGameState::kCompleting;
             outcome_ = TOutcome::kNone;
-            roundEndPending_ = refusalPending_ = false;
+            roundEndPending_ = refusalPending_ = over_ = false;
             break;
         default:
             break;
@@ -161,7 +161,7 @@ void TQuillmarchControlGameBonus::StartLevel(const Ref<IParamCollection>& params
     ClearDrag();
     CancelHintMode();
     outcome_ = TOutcome::kNone;
-    roundEndPending_ = refusalPending_ = refused_ = false;
+    roundEndPending_ = refusalPending_ = refused_ = over_ = false;
 
     moveReward_ = kBonusBaseMoveReward;
     if (const Ref<IWidget> widget = pointsWidget_.Lock())
@@ -375,6 +375,7 @@ void TQuillmarchControlGameBonus::EndRound(bool won) {
     if (gameState_ == TBonusGameState::kPlaying) {
         gameState_ = TBonusGameState::kCompleting;
         outcome_ = won ? TOutcome::kWon : TOutcome::kFailed;
+        over_ = true;
         const Ref<IParamCollection> params = NewParams();
         params->SetValue("rows", roundDef_ ? roundDef_->GetProperty("rows") : Variant());
         params->SetValue("cols", roundDef_ ? roundDef_->GetProperty("cols") : Variant());

@@ -77,6 +77,10 @@ public:
     bool MouseUp(int32_t x, int32_t y, int32_t shift, int32_t button) override;
 
     TBonusGameState GetGameState() const { return gameState_; }
+    // The level ended, won or lost by its last picture: from then (its end
+    // scenario, its results) until the board starts a level again or is
+    // cleared.
+    bool IsOver() const { return over_; }
     int32_t GetPoints() const { return points_; }
     int32_t GetMoveReward() const { return moveReward_; }
     int32_t GetRounds() const { return rounds_; }
@@ -140,6 +144,7 @@ private:
     TBonusGameState gameState_ = TBonusGameState::kCompleting;
     TOutcome outcome_ = TOutcome::kNone;
     bool roundEndPending_ = false;  // between a solved round and the next
+    bool over_ = false;
     bool refusalPending_ = false;
     bool refused_ = false;  // the level could not be played
     std::string hintButtonName_;

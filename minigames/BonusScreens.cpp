@@ -37,9 +37,12 @@ int32_t WholeOr(const Variant& value, int32_t fallback) {
     return static_cast<int32_t>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
 }
 
-// Leaving gives up the whole round, all its pictures and its points.
+// Leaving gives up the whole round, all its pictures and its points; at its
+// end quitting still loses its total, which enters the high scores only when
+// the results close.
 constexpr TLeavingTexts kBonusLeavingTexts = {"%title_leave_bonus%", "%query_leave_bonus%",
-                                              "%quit_bonus_question%"};
+                                              "%quit_bonus_question%",
+                                              "%quit_bonus_over_question%"};
 
 double NumberOr(const Variant& value, double fallback) {
     double d = 0;
@@ -207,6 +210,17 @@ void TQuillmarchGameScreenGameBonus::ShowMenu() {
     ShowGameScreen("GS_MiniMenu", nullptr);
 }
 
+void TQuillmarchGameScreenGameBonus::Activate() {
+    TGameScreen::Activate();
+    SetQuitQuestion(*this, nullptr, false);
+}
+
+void TQuillmarchGameScreenGameBonus::Deactivate() {
+    TGameScreen::Deactivate();
+    const auto* board = dynamic_cast<const TQuillmarchControlGameBonus*>(gameControl_.Get());
+    SetQuitQuestion(*this, &kBonusLeavingTexts, board && board->IsOver());
+}
+
 void TQuillmarchGameScreenGameBonus::SetActive(bool active) {
     TGameScreen::SetActive(active);
     if (!active && GetShown()) ShowMenu();
@@ -288,14 +302,12 @@ void TQuillmarchGameScreenGameBonus::ChildScreenClosed(const std::string& screen
             if (gameControl_.Lock() && !ShowGameScreen("GS_QueryRestart", nullptr))
                 SendToControl(kBonusCommandRestart, RestartParams());
         } else if (pressed == "button_exit") {
-            ShowQuitQuery(*this, kBonusLeavingTexts);
+            ShowGameScreen("GS_Quit", nullptr);
         }
     } else if (screenName == "GS_QueryRestart") {
         if (button("Button") == "button_yes") SendToControl(kBonusCommandRestart, RestartParams());
     } else if (screenName == "GS_QueryMainMenu") {
         if (button("Button") == "button_yes") GiveUp(results);
-    } else if (screenName == "GS_Quit") {
-        RestoreQuitQuestion(*this);
     } else if (screenName == "GS_Options") {
         const Ref<IWidget> tools = toolsControl_.Lock();
         if (!tools) return;

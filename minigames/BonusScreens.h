@@ -8,8 +8,11 @@
 // the bonus control "control_game_nonogram", routes the tool, hint and menu
 // clicks, opens "GS_StatNonogramBonus" when the control reports the level's
 // end, answers the in-game menu ("GS_MiniMenu"), the restart and main-menu
-// queries (which say that the whole round and its points are given up),
-// the options and the failure screens, and closes with
+// queries (which say that the whole round and its points are given up; the
+// quit query says so whenever the screen is covered, however it comes, and
+// once the round is over that its total is not kept yet, since it enters the
+// high scores only when this screen closes after its results), the options
+// and the failure screens, and closes with
 // "level_completed", "level_total_points" and "LevelName" (or
 // "level_completed" = "no" alone when the player gives up).
 //
@@ -42,6 +45,9 @@ public:
     void AttachOwner(IGameScreenOwner* owner) override;
     void DetachOwner() override;
     void Show(const Ref<IParamCollection>& params) override;
+    // Covered, the round is still in play: the quit query speaks of it.
+    void Activate() override;
+    void Deactivate() override;
     void SetActive(bool active) override;
     void ChildScreenClosed(const std::string& screenName,
                            const Ref<IParamCollection>& results) override;

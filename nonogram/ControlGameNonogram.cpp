@@ -224,6 +224,7 @@ void TQuillmarchControlGameNonogram::ExecuteCommand(int32_t command,
             TNonogramGrid::ClearGroup(scenarioGroup_.Lock());
             grid_.Clear();
             hoveredCell_ = nullptr;
+            solved_ = false;
             break;
         default:
             break;
@@ -277,6 +278,7 @@ void TQuillmarchControlGameNonogram::StartLevel() {
     }
     ClearDrag();
     outcome_ = TOutcome::kNone;
+    solved_ = false;
     finalPending_ = false;
     if (!levelDef_) {
         RefuseLevel("");
@@ -665,6 +667,7 @@ void TQuillmarchControlGameNonogram::EndLevel(bool won) {
     if (gameMode_ == 2) {
         gameMode_ = 0;
         outcome_ = won ? TOutcome::kWon : TOutcome::kFailed;
+        solved_ = won;
         if (hintMode_) {
             hintMode_ = false;
             RestoreToolCursor();

@@ -81,6 +81,9 @@ public:
     void SetCounter(int32_t index, int32_t value);
 
     uint8_t GetGameMode() const { return gameMode_; }
+    // The picture was solved: from its last cell (the final picture, the
+    // results) until the board starts a level again or is cleared.
+    bool IsSolved() const { return solved_; }
     bool GetHintMode() const { return hintMode_; }
     int32_t GetLastAction() const { return lastAction_; }
     const TNonogramRules& Rules() const { return rules_; }
@@ -146,6 +149,7 @@ private:
     int32_t dragFirst_ = -1, dragLast_ = -1;  // cell indexes
     int32_t lastAction_ = -1;
     TOutcome outcome_ = TOutcome::kNone;
+    bool solved_ = false;
     // A won level whose auto-completed cells are still breaking: its final
     // picture (and the button that leaves it) waits until they are gone.
     bool finalPending_ = false;

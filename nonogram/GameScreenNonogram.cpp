@@ -36,7 +36,8 @@ constexpr double kOffScreenLeft = 1024.0;
 constexpr const char* kMenuLeaveCaption = "buttons/button_main_menu/caption";
 
 constexpr TLeavingTexts kLevelLeavingTexts = {"%title_leave_level%", "%query_main_menu%",
-                                              "%quit_level_question%"};
+                                              "%quit_level_question%",
+                                              "%quit_level_solved_question%"};
 
 }  // namespace
 
@@ -102,15 +103,11 @@ bool ShowLeaveQuery(TGameScreen& screen, const TLeavingTexts& texts) {
     return screen.ShowGameScreen("GS_QueryMainMenu", nullptr);
 }
 
-bool ShowQuitQuery(TGameScreen& screen, const TLeavingTexts& texts) {
-    SetScreenWidgetText(screen.GetGameScreenOwner(), "GS_Quit", "label_question",
-                        texts.quitQuestion);
-    return screen.ShowGameScreen("GS_Quit", nullptr);
-}
-
-void RestoreQuitQuestion(TGameScreen& screen) {
-    SetScreenWidgetText(screen.GetGameScreenOwner(), "GS_Quit", "label_question",
-                        "%quit_question%");
+void SetQuitQuestion(TGameScreen& screen, const TLeavingTexts* texts, bool ended) {
+    const char* question = !texts  ? "%quit_question%"
+                           : ended ? texts->quitQuestionAtTheEnd
+                                   : texts->quitQuestion;
+    SetScreenWidgetText(screen.GetGameScreenOwner(), "GS_Quit", "label_question", question);
 }
 
 bool TQuillmarchGameScreenGameNonogram::ShowWithWayBack(const char* screen, const char* caption) {
@@ -145,6 +142,17 @@ void TQuillmarchGameScreenGameNonogram::PrepareScreen(const Ref<IParamCollection
     const Ref<IGameScreenOwner> game = GetGameScreenOwner();
     const Ref<IUserProfileCollection> profiles = game ? game->GetUserProfiles() : nullptr;
     ShowLocationLayers(board_.Lock(), profiles ? profiles->GetCurrent() : nullptr, location);
+}
+
+void TQuillmarchGameScreenGameNonogram::Activate() {
+    TGameScreen::Activate();
+    SetQuitQuestion(*this, nullptr, false);
+}
+
+void TQuillmarchGameScreenGameNonogram::Deactivate() {
+    TGameScreen::Deactivate();
+    const auto* board = dynamic_cast<const TQuillmarchControlGameNonogram*>(board_.Get());
+    SetQuitQuestion(*this, &kLevelLeavingTexts, board && board->IsSolved());
 }
 
 void TQuillmarchGameScreenGameNonogram::SetActive(bool active) {
@@ -216,7 +224,7 @@ void TQuillmarchGameScreenGameNonogram::MenuClosed(const Ref<IParamCollection>& 
     } else if (button == "button_restart" && board_.Lock()) {
         if (!ShowGameScreen("GS_QueryRestart", nullptr)) Restart();
     } else if (button == "button_exit") {
-        ShowQuitQuery(*this, kLevelLeavingTexts);
+        ShowGameScreen("GS_Quit", nullptr);
     }
     // "button_unpause", or no answer: the level goes on.
 }
@@ -253,8 +261,6 @@ void TQuillmarchGameScreenGameNonogram::ChildScreenClosed(const std::string& scr
         Leave(answer);
     } else if (is("GS_Options")) {
         FollowRightButtonOption();
-    } else if (is("GS_Quit")) {
-        RestoreQuitQuestion(*this);
     }
 }
 

@@ -18,7 +18,11 @@
 // "all"), "GS_Quit" and the two result screens.
 //
 // Deactivating the program while this screen is on top opens "GS_MiniMenu".
-// The leave and quit queries say that the unfinished picture is not kept.
+// The leave and quit queries say that the unfinished picture is not kept;
+// while the screen is covered the quit query says so whichever way it comes
+// (the menu's Quit, the window's close box), and once the picture is solved
+// that the solved picture is not kept yet, since the level's result is
+// recorded only when the screen closes after its results.
 // The menu's "button_main_menu" and the failure screen's "button_map" lead
 // back to the location's scene: before either screen shows, their captions
 // are named after that location ("%button_back_to_location%" with the text
@@ -39,6 +43,9 @@ public:
     void AttachOwner(IGameScreenOwner* owner) override;
     void DetachOwner() override;
     void Show(const Ref<IParamCollection>& params) override;
+    // Covered, the level is still in play: the quit query speaks of it.
+    void Activate() override;
+    void Deactivate() override;
     void SetActive(bool active) override;
     void HandleEvent(const Ref<IWidget>& sender, int32_t code,
                      const Ref<IParamCollection>& params) override;
@@ -81,22 +88,27 @@ bool SetScreenWidgetText(const Ref<IGameScreenOwner>& game, const std::string& s
 
 // What leaving a game in play gives up, as the queries that the levels and
 // the bonus rounds share say it: the leave query's title and question, and
-// the quit query's question (language keys). Each game sets its own before
-// it shows one of them.
+// the quit query's question while the game is played and once its end
+// waits for its results to close (language keys).
 struct TLeavingTexts {
     const char* leaveTitle;
     const char* leaveQuestion;
     const char* quitQuestion;
+    const char* quitQuestionAtTheEnd;
 };
 
-// Shows "GS_QueryMainMenu" ("title", "label_message") or "GS_Quit"
-// ("label_question") over the screen with the game's texts; false when the
-// game does not show it.
+// Shows "GS_QueryMainMenu" ("title", "label_message") over the screen with
+// the game's texts; false when the game does not show it.
 bool ShowLeaveQuery(TGameScreen& screen, const TLeavingTexts& texts);
-bool ShowQuitQuery(TGameScreen& screen, const TLeavingTexts& texts);
-// Gives "GS_Quit" back its own question ("%quit_question%") once it closed
-// over a game: the main menu and the window's close box show it as it is.
-void RestoreQuitQuestion(TGameScreen& screen);
+
+// The question ("label_question") of the shared quit query "GS_Quit", which
+// the game's close box shows over whatever is on top. A game screen sets its
+// own when it is covered, since quitting from any screen above it gives up
+// what it has in play (texts.quitQuestion, or texts.quitQuestionAtTheEnd once
+// the game has ended), and gives the query back its own question
+// ("%quit_question%", texts null) when it is on top again; it leaves only
+// from the top, so the screens below speak of no game.
+void SetQuitQuestion(TGameScreen& screen, const TLeavingTexts* texts, bool ended);
 
 // Registers "QuillmarchGameScreenGameNonogram".
 void RegisterGameScreenNonogramClasses();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/lang/MultiLanguages.h"
+#include "game/GlobalOptions.h"
 #include "game/UserProfiles.h"
 #include "tests/data/BuiltGame.h"
 #include "tests/support/GameHarness.h"
@@ -39,6 +40,22 @@ protected:
     bool RunUntil(F ready, int frames = 1000) {
         for (int i = 0; i < frames && !ready(); ++i) game_->Step(1, 20);
         return ready();
+    }
+    // The program ended (its Done saves what it saves at the end) and started
+    // again on the player files it left, as a player starts it next time: at
+    // the main menu with the same player.
+    void StartAgain() {
+        game_->Finish();
+        // A new process reads the options store afresh.
+        DoneGlobalOptions();
+        InitGlobalOptions();
+        ClearStorageCache();
+        ASSERT_TRUE(StartBuiltDefinition(*game_));
+        ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main"; }))
+            << game_->StackNames();
+        const Ref<IUserProfile> current = game_->Game()->GetUserProfiles()->GetCurrent();
+        ASSERT_TRUE(current);
+        ASSERT_EQ(current->GetName(), player_);
     }
     Ref<IParamCollection> Profile() const {
         return game_->Game()->GetUserProfiles()->GetCurrent()->GetParams();

@@ -558,6 +558,19 @@ TEST_F(TrueTexts, LeavingABonusRoundSaysTheRoundAndItsPointsAreGivenUp) {
     EXPECT_EQ(board->GetPoints(), 0);
 }
 
+// What the quit query says is given up by quitting a level or a bonus round
+// in play, and a level whose picture is solved, or a bonus round that is
+// over, while its results are not closed yet.
+const std::vector<std::string> kLevelQuitClaims = {"the unfinished picture is not kept",
+                                                   "next time it starts again from the beginning"};
+const std::vector<std::string> kSolvedLevelQuitClaims = {
+    "the solved picture is not kept yet", "its points are not counted",
+    "next time it starts again from the beginning"};
+const std::vector<std::string> kBonusQuitClaims = {
+    "this bonus round is given up", "its points so far are lost and enter no high score"};
+const std::vector<std::string> kOverBonusQuitClaims = {
+    "the bonus round is over", "its total is not kept yet", "it enters no high score"};
+
 // Quitting from a game's menu says what is given up with it; the quit
 // query of the main menu, shown after that, speaks of no game.
 struct TQuitCase {
@@ -662,17 +675,233 @@ TEST_P(QuitFromAGame, SaysWhatIsGivenUp) {
     EXPECT_EQ(HighScoreRows("japan"), scores);
 }
 
+INSTANTIATE_TEST_SUITE_P(Games, QuitFromAGame,
+                         ::testing::Values(TQuitCase{"level", false, kLevelQuitClaims},
+                                           TQuitCase{"bonus", true, kBonusQuitClaims}),
+                         [](const auto& info) {
+                             return std::string(info.param.bonus ? "Bonus" : "Level");
+                         });
+
+// The window's close box asks the quit query over whatever is on top. Over
+// a level or a bonus round (on top, or under its menu, its options, a help,
+// its final picture or its results) it says what quitting gives up, and the
+// game is then quit through the close box and started again on the files it
+// saved, to see that exactly that is lost; where no game is in the stack (the
+// main menu, a scene, the map, each after a game was left) it asks the
+// general question.
+enum class TPlace {
+    kLevel,
+    kLevelMenu,
+    kLevelOptions,
+    kLevelHelp,
+    kLevelFinalPicture,
+    kLevelResults,
+    kBonus,
+    kBonusMenu,
+    kBonusResults,
+    kMainMenu,
+    kScene,
+    kMap,
+};
+struct TCloseCase {
+    const char* name;
+    TPlace place;
+    // What the query says; empty: the general question.
+    std::vector<std::string> claims;
+};
+void PrintTo(const TCloseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CloseBoxQuery : public TrueTexts, public ::testing::WithParamInterface<TCloseCase> {
+protected:
+    // The window's close box, as the platform reports it.
+    void CloseBox() {
+        game_->Platform().InjectWindowEvent(SDL_WINDOWEVENT_CLOSE);
+        game_->Deliver();
+    }
+    void OpenFromMenu(const std::string& button, const std::string& screen) {
+        PressMenuButton(button);
+        ASSERT_TRUE(RunUntil([&] { return OnTop(screen); })) << game_->StackNames();
+    }
+    // The picture of the board on top solved as a player solves it, while
+    // `playing` holds: every picture cell opened with the arrow, then every
+    // other closed cell broken with the hammer.
+    template <class F>
+    void Solve(const TNonogramRules& rules, F playing) {
+        for (const bool full : {true, false}) {
+            game_->ClickAt(full ? "control_game_nonogram/image_select"
+                                : "control_game_nonogram/image_hammer");
+            for (int32_t r = 0; r < rules.Rows(); ++r) {
+                for (int32_t c = 0; c < rules.Cols(); ++c) {
+                    if (!playing()) return;
+                    const Ref<IWidget> cell = game_->Find(CellPath(r, c));
+                    if ((rules.Value(r, c) == kCellEmpty) == full || !cell ||
+                        TextOrEmpty(cell->GetProperty("state")) != "closed")
+                        continue;
+                    game_->ClickAt(CellPath(r, c));
+                }
+            }
+        }
+    }
+    // Japan's first level solved from its scene, its final picture shown.
+    void SolveLevel() {
+        TQuillmarchControlGameNonogram* board = EnterJapansFirstLevel();
+        ASSERT_NE(board, nullptr);
+        Solve(board->Rules(), [&] { return board->GetGameMode() == 2; });
+        ASSERT_TRUE(RunUntil([&] {
+            const Ref<IWidget> close = game_->Find("button_close");
+            return close && close->GetVisible();
+        })) << game_->StackNames();
+    }
+    // Japan's bonus round won, its results on top.
+    void WinBonusRound() {
+        TQuillmarchControlGameBonus* board = PlayBonusLevel();
+        ASSERT_NE(board, nullptr);
+        for (int32_t round = 1; round <= board->GetRounds(); ++round) {
+            const auto playing = [&] {
+                return board->GetCurrentRound() == round &&
+                       board->GetGameState() == TBonusGameState::kPlaying;
+            };
+            ASSERT_TRUE(RunUntil(playing)) << round;
+            Solve(board->Rules(), playing);
+        }
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramBonus"); })) << game_->StackNames();
+        // Closed, the results would enter the round's total in the table.
+        ASSERT_TRUE(game_->Game()->GetHighScores()->IsHighScore(board->GetPoints(), "japan"))
+            << board->GetPoints() << " " << ::testing::PrintToString(HighScoreRows("japan"));
+    }
+    // Each place reached as a player gets there.
+    void Reach(TPlace place) {
+        switch (place) {
+            case TPlace::kLevel:
+            case TPlace::kLevelMenu:
+            case TPlace::kLevelOptions:
+            case TPlace::kLevelHelp: {
+                TQuillmarchControlGameNonogram* board = EnterJapansFirstLevel();
+                ASSERT_NE(board, nullptr);
+                OpenPictureCells(board->Rules(), 3);
+                if (place == TPlace::kLevelMenu) {
+                    game_->ClickAt("control_game_nonogram/button_menu");
+                    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_MiniMenu"); }));
+                }
+                if (place == TPlace::kLevelOptions) OpenFromMenu("button_options", "GS_Options");
+                if (place == TPlace::kLevelHelp) OpenFromMenu("button_rules", "GS_Tutorial");
+                break;
+            }
+            case TPlace::kLevelFinalPicture:
+                SolveLevel();
+                break;
+            case TPlace::kLevelResults:
+                SolveLevel();
+                game_->ClickAt("button_close");
+                ASSERT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramWithTips"); }))
+                    << game_->StackNames();
+                break;
+            case TPlace::kBonus:
+            case TPlace::kBonusMenu: {
+                TQuillmarchControlGameBonus* board = PlayBonusLevel();
+                ASSERT_NE(board, nullptr);
+                OpenPictureCells(board->Rules(), 3);
+                if (place == TPlace::kBonusMenu) {
+                    game_->ClickAt("control_game_nonogram/button_menu");
+                    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_MiniMenu"); }));
+                }
+                break;
+            }
+            case TPlace::kBonusResults:
+                WinBonusRound();
+                break;
+            case TPlace::kMainMenu:
+                // A level over the main menu, left by its menu.
+                ASSERT_NE(PlayLevel("japan_2"), nullptr);
+                PressMenuButton("button_main_menu");
+                game_->ClickAt("button_yes");
+                ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main"; }))
+                    << game_->StackNames();
+                break;
+            case TPlace::kScene:
+                ASSERT_NE(EnterJapansFirstLevel(), nullptr);
+                PressMenuButton("button_main_menu");
+                game_->ClickAt("button_yes");
+                ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
+                    << game_->StackNames();
+                break;
+            case TPlace::kMap:
+                // A bonus round left for the selection, the main menu, the map.
+                ASSERT_NE(PlayBonusLevel(), nullptr);
+                PressMenuButton("button_main_menu");
+                game_->ClickAt("button_yes");
+                ASSERT_TRUE(RunUntil([&] { return OnTop("GS_MainBonus"); })) << game_->StackNames();
+                game_->ClickAt("button_back");
+                ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main"; }))
+                    << game_->StackNames();
+                Set("show_map", "yes");
+                ASSERT_TRUE(game_->Game()->ShowGameScreen("GS_Map", nullptr));
+                ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Map"; }))
+                    << game_->StackNames();
+                break;
+        }
+    }
+};
+
+TEST_P(CloseBoxQuery, SaysWhatQuittingGivesUpWhereverAGameIsInPlay) {
+    HelpsSeen();
+    ASSERT_NO_FATAL_FAILURE(Reach(GetParam().place));
+    // What the player has kept so far.
+    const std::string level = ProfileValue("current_level_japan");
+    const std::string magic = ProfileValue("magic_points");
+    const std::vector<std::string> scores = HighScoreRows("japan");
+    const std::string stack = game_->StackNames();
+
+    CloseBox();
+    game_->Step(2, 20);
+    ASSERT_TRUE(OnTop("GS_Quit")) << game_->StackNames();
+    Shot(std::string("14-close-box-") + GetParam().name);
+    ExpectDrawnWhole("label_question");
+    const std::string question = Text("label_question");
+    for (const std::string& claim : GetParam().claims)
+        EXPECT_TRUE(Says(question, claim)) << question;
+    if (GetParam().claims.empty()) {
+        EXPECT_EQ(question, Translate("%quit_question%"));
+        EXPECT_FALSE(Says(question, "picture") || Says(question, "bonus")) << question;
+    }
+    // Cancelled, everything is as it was, and asked again it says the same.
+    game_->ClickAt("button_cancel");
+    ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == stack; })) << game_->StackNames();
+    CloseBox();
+    game_->Step(2, 20);
+    ASSERT_TRUE(OnTop("GS_Quit")) << game_->StackNames();
+    EXPECT_EQ(Text("label_question"), question);
+    if (GetParam().claims.empty()) return;
+
+    // Asked once more while the query is open, the program quits.
+    CloseBox();
+    ASSERT_TRUE(game_->Platform().QuitRequested());
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    // The picture was not kept: the level is not passed, its points not
+    // counted; the round's total is in no high score.
+    EXPECT_EQ(ProfileValue("current_level_japan"), level);
+    EXPECT_EQ(ProfileValue("points_japan_1"), "");
+    EXPECT_EQ(ProfileValue("magic_points"), magic);
+    EXPECT_EQ(HighScoreRows("japan"), scores);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Games, QuitFromAGame,
-    ::testing::Values(TQuitCase{"level",
-                                false,
-                                {"the unfinished picture is not kept",
-                                 "next time it starts again from the beginning"}},
-                      TQuitCase{"bonus",
-                                true,
-                                {"this bonus round is given up",
-                                 "its points so far are lost and enter no high score"}}),
-    [](const auto& info) { return std::string(info.param.bonus ? "Bonus" : "Level"); });
+    Places, CloseBoxQuery,
+    ::testing::Values(TCloseCase{"Level", TPlace::kLevel, kLevelQuitClaims},
+                      TCloseCase{"LevelMenu", TPlace::kLevelMenu, kLevelQuitClaims},
+                      TCloseCase{"LevelOptions", TPlace::kLevelOptions, kLevelQuitClaims},
+                      TCloseCase{"LevelHelp", TPlace::kLevelHelp, kLevelQuitClaims},
+                      TCloseCase{"LevelFinalPicture", TPlace::kLevelFinalPicture,
+                                 kSolvedLevelQuitClaims},
+                      TCloseCase{"LevelResults", TPlace::kLevelResults, kSolvedLevelQuitClaims},
+                      TCloseCase{"Bonus", TPlace::kBonus, kBonusQuitClaims},
+                      TCloseCase{"BonusMenu", TPlace::kBonusMenu, kBonusQuitClaims},
+                      TCloseCase{"BonusResults", TPlace::kBonusResults, kOverBonusQuitClaims},
+                      TCloseCase{"MainMenu", TPlace::kMainMenu, {}},
+                      TCloseCase{"Scene", TPlace::kScene, {}}, TCloseCase{"Map", TPlace::kMap, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- The shop's sparkles and banner
 

@@ -189,6 +189,59 @@ TEST_F(OptionsScreens, ARealTrackBarMovedByKeysWritesTheVolume) {
     EXPECT_EQ(game.Engine().GetOption("MusicVolume"), "25");
 }
 
+TEST_F(OptionsScreens, ShowingTheRealTrackBarsWritesNothingUntilThePlayerMovesOne) {
+    // Both bars real, from 0 to 100 by 5 as the game's are, the sound bar
+    // with its test sound; the game holds no volume of its own yet, so any
+    // volume it holds afterwards was written.
+    const auto bar = [](const char* name, int y, const char* sounds) {
+        return std::string(R"(<widget type="TrackBarControl" name=")") + name +
+               R"(" visible="yes" enabled="yes" tabstop="yes" anchor_left="10" anchor_top=")" +
+               std::to_string(y) + R"(" width="200" height="20" min="0" max="100" frequency="5">)" +
+               sounds + "</widget>";
+    };
+    constexpr int kRate = 44100;
+    TGameHarness& game =
+        Start(GameOf(R"(maings="GS_Main")",
+                     R"(<resourcefiles><resourcefile name="sounds" filename="sounds.xml"
+                   loadmode="synch"/></resourcefiles>)" +
+                         ScreensOf(PlainScreen("GS_Main", 0, 0, 640, 480, kBlue) +
+                                   RealScreen("GS_Options", "GameScreenOptions",
+                                              bar("trackbar_soundvolume", 10,
+                                                  R"(<sounds><sound name="sound_checksoundvolume"
+                                                resourcename="Long" mutemusic="yes"/></sounds>)") +
+                                                  bar("trackbar_musicvolume", 40, "")))),
+              {{"long.wav", MakeWav16(kRate, 1, std::vector<int16_t>(kRate * 10, 8000))},
+               {"sounds.xml", R"(<resources><content><resource name="Long" type="SoundResource"
+                          file="long.wav" maxplaybacks="20"/></content></resources>)"}});
+    game.Step(1);
+    const size_t sounds = game.Engine().Audio()->GetMutingSoundCount();
+    // Each show moves the bars from where the last one left them.
+    for (const auto& [sound, music] : {std::pair{"40", "20"}, std::pair{"85", "0"}}) {
+        SCOPED_TRACE(sound);
+        game.Engine().SetOption("SoundVolume", Variant(sound));
+        game.Engine().SetOption("MusicVolume", Variant(music));
+        if (game.Top()->GetName() == "GS_Options")
+            Reopen(game);
+        else
+            ASSERT_TRUE(Game().ShowGameScreen("GS_Options", nullptr));
+        game.Step(1);
+        EXPECT_EQ(Position("trackbar_soundvolume"), Variant(std::stoi(sound)));
+        EXPECT_EQ(Position("trackbar_musicvolume"), Variant(std::stoi(music)));
+        EXPECT_TRUE(Game().GetOption("SoundVolume").IsNull());
+        EXPECT_TRUE(Game().GetOption("MusicVolume").IsNull());
+        EXPECT_EQ(game.Engine().Audio()->GetMutingSoundCount(), sounds);
+    }
+    // The player's move is written at once, with its test sound.
+    game.Step(1);
+    ASSERT_TRUE(game.Top()->GetWindow()->GetFocus());
+    ASSERT_EQ(game.Top()->GetWindow()->GetFocus()->GetName(), "trackbar_soundvolume");
+    game.KeyDown(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    game.KeyUp(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    EXPECT_EQ(Game().GetOption("SoundVolume"), Variant("80"));
+    EXPECT_EQ(game.Engine().GetOption("SoundVolume"), "80");
+    EXPECT_EQ(game.Engine().Audio()->GetMutingSoundCount(), sounds + 1);
+}
+
 TEST_F(OptionsScreens, TheButtonsCloseOrShowTheHighScoresAndEscapeClosesUnlessTheFocusTakesIt) {
     for (const char* useKeys : {"no", "yes"}) {
         SCOPED_TRACE(useKeys);
