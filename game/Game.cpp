@@ -17,6 +17,7 @@
 #include "game/GlobalOptions.h"
 #include "game/PlayerDataFile.h"
 #include "game/SplashScreens.h"
+#include "widgets/ImageWidgets.h"
 
 namespace {
 
@@ -208,6 +209,7 @@ bool TGame::Init(const Ref<IEngine>& engine) {
 
 void TGame::Done() {
     const Ref<TGame> self(this);
+    decodeAhead_.Finish();
     // Nobody is left to tell of the saves from here on; the log has them.
     if (listening_) SetPlayerFileSaveListener(nullptr);
     listening_ = false;
@@ -273,6 +275,8 @@ Ref<IWidget> TGame::CursorWidget() const {
 
 void TGame::Update(int32_t elapsedMs) {
     const Ref<TGame> self(this);
+    // Nothing is decoded across frames.
+    decodeAhead_.Finish();
     // The frames the load runs between its resources show how far it is.
     ReportLoadProgress();
     const Ref<IGameScreenSlave> top = GetTopScreen();
@@ -420,6 +424,9 @@ bool TGame::ShowGameScreen(const std::string& name, const Ref<IParamCollection>&
     stack_->Add(screen);
     StackChanged();
     screen->Show(params);
+    // Until the next frame the engine's thread waits for its tick: the new
+    // screen's first pictures are decoded meanwhile, side by side.
+    decodeAhead_.Start(ShownImageResources(screen->GetWindowWidget()));
     const TRect bounds = screen->GetBounds();
     if (engine_) engine_->InvalidateRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
     return true;

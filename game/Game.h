@@ -22,7 +22,9 @@
 // one that lies inside a screen above it is not drawn, and what such covered
 // screens at the bottom of the stack show is kept in a picture of its own,
 // from which every redrawn area starts, so a translucent screen over them
-// never blends over its own last frame.
+// never blends over its own last frame. The pictures a screen shows when it
+// opens that have not been decoded yet are decoded ahead, on worker
+// threads, from its Show to the next frame (engine/resources/DecodeAhead.h).
 //
 // Ownership: the game holds all screens and the stack holds the open ones
 // again; screens, cursor widgets and the engine are linked back to the game
@@ -45,6 +47,7 @@
 
 #include "core/base/Units.h"
 #include "core/persist/EngineGeneralClasses.h"
+#include "engine/resources/DecodeAhead.h"
 #include "engine/surface/EngineSurface.h"
 #include "game/GameShellInterfaces.h"
 #include "game/ResourceFiles.h"
@@ -287,6 +290,8 @@ private:
     // Render's scratch, kept so that a redraw allocates nothing.
     std::vector<TRect> bounds_;
     std::vector<uint8_t> covered_;
+    // The pictures of the last screen shown, decoding until the next frame.
+    TImageDecodeAhead decodeAhead_;
 };
 
 // The game shell's classes: "Game", "GameScreen", "ResourceFile".

@@ -1,6 +1,9 @@
 #include "widgets/ImageWidgets.h"
 
+#include <algorithm>
+#include <functional>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "core/persist/ValueText.h"
 #include "widgets/WidgetInternal.h"
@@ -49,6 +52,27 @@ void TResourceWidget::SetResourceName(const std::string& name) {
     if (name == resourceName_) return;
     resourceName_ = name;
     SetChanged(true);
+}
+
+std::vector<Ref<IImageResource>> ShownImageResources(const Ref<IWidget>& root) {
+    std::vector<Ref<IImageResource>> images;
+    // A widget may lead to one met before (a scenario's linked widget).
+    std::unordered_set<const IWidget*> seen;
+    const std::function<void(const Ref<IWidget>&)> walk = [&](const Ref<IWidget>& widget) {
+        if (!widget || !widget->GetVisible() || !seen.insert(widget.get()).second) return;
+        if (auto* drawing = dynamic_cast<TResourceWidget*>(widget.get())) {
+            const Ref<IImageResource> image = drawing->GetImageResource();
+            if (image && std::find(images.begin(), images.end(), image) == images.end())
+                images.push_back(image);
+        }
+        if (const Ref<IWidgetCollection> children = widget->GetChildren()) {
+            for (int32_t i = 0; i < children->GetCount(); ++i) walk(children->GetWidgetByIndex(i));
+        } else if (auto* single = dynamic_cast<TAbstractWidget*>(widget.get())) {
+            walk(single->GetChild(Variant(0)));
+        }
+    };
+    walk(root);
+    return images;
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/resources/EngineImages.h"
 #include "widgets/WidgetClasses.h"
@@ -122,3 +123,10 @@ private:
 // ("$AARRGGBB", or decimal up to 4294967295). Raises EVariantError for a
 // text that is no colour.
 uint32_t ColorFromVariant(const Variant& value);
+
+// The image resources that the visible widgets of root's tree (root
+// included) draw by name, each once, in the tree's order: what a screen
+// about to be shown asks for in its first frame. A hidden widget's subtree
+// is left out; a widget that draws another one (a decorating widget, an
+// effect) leads to it.
+std::vector<Ref<IImageResource>> ShownImageResources(const Ref<IWidget>& root);

@@ -11,6 +11,8 @@
 
 #include "core/base/Log.h"
 #include "core/base/Streams.h"
+#include "engine/resources/DecodeAhead.h"
+#include "engine/resources/PictureDecoder.h"
 
 // After <cstdio>: the libjpeg header uses FILE.
 #include <jerror.h>
@@ -83,7 +85,8 @@ void PngRead(png_structp png, png_bytep out, size_t count) {
 // Reads the header and sets the transforms that give 8-bit channels in the
 // byte order of a pixel word: palette, grey, low depths and tRNS expanded,
 // 16-bit reduced to the high byte, alpha 255 added where there is none.
-bool PngReadHeader(png_structp png, png_infop info, uint32_t& width, uint32_t& height) {
+bool PngReadHeader(png_structp png, png_infop info, uint32_t& width, uint32_t& height,
+                   int& passes) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, png_get_error_ptr(png), PngRead);
     png_set_user_limits(png, kMaxSide, kMaxSide);
@@ -106,16 +109,23 @@ bool PngReadHeader(png_structp png, png_infop info, uint32_t& width, uint32_t& h
         else
             png_set_swap_alpha(png);
     }
-    png_set_interlace_handling(png);
+    passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "unexpected row layout");
     return true;
 }
 
-bool PngReadRows(png_structp png, png_infop info, png_bytepp rows) {
+// Reads the rows from..to-1 of the sequence png_read_image reads (every row
+// of each interlace pass in turn, passes * height of them), then, with the
+// last of them, the end of the file.
+bool PngReadRows(png_structp png, png_infop info, png_bytepp rows, uint32_t height, int passes,
+                 uint64_t from, uint64_t to) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_read_image(png, rows);
-    png_read_end(png, info);
+    const uint64_t count = uint64_t{height} * static_cast<uint64_t>(passes);
+    if (from >= count) return true;
+    for (uint64_t row = from; row < to && row < count; ++row)
+        png_read_row(png, rows[row % height], nullptr);
+    if (to >= count) png_read_end(png, info);
     return true;
 }
 
@@ -173,10 +183,15 @@ bool JpegReadHeader(jpeg_decompress_struct* cinfo, TJpegError* error, const uint
     return true;
 }
 
-bool JpegReadRows(jpeg_decompress_struct* cinfo, TJpegError* error, JSAMPROW* rows) {
+bool JpegStart(jpeg_decompress_struct* cinfo, TJpegError* error) {
     if (setjmp(error->jump)) return false;
     jpeg_start_decompress(cinfo);
     if (cinfo->output_components != 4) JpegFail(reinterpret_cast<j_common_ptr>(cinfo));
+    return true;
+}
+
+bool JpegReadRows(jpeg_decompress_struct* cinfo, TJpegError* error, JSAMPROW* rows) {
+    if (setjmp(error->jump)) return false;
     while (cinfo->output_scanline < cinfo->output_height) {
         const JDIMENSION done = cinfo->output_scanline;
         if (jpeg_read_scanlines(cinfo, rows + done, cinfo->output_height - done) == 0)
@@ -211,82 +226,167 @@ std::string ReadStream(TStream& stream) {
 // Decoders
 
 namespace {
+
 std::atomic<uint64_t> decodeCount{0};
+
+// The rows of a new surface, top first, as the libraries take them.
+template <class TRow>
+std::vector<TRow> RowsOf(ISurface& surface) {
+    std::vector<TRow> rows(static_cast<size_t>(surface.GetHeight()));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = reinterpret_cast<TRow>(surface.GetScanLine(static_cast<int32_t>(y)));
+    return rows;
+}
+
+class TPngDecoder final : public TPictureDecoder {
+public:
+    bool Begin(const uint8_t* data, size_t size, const std::string& what) override {
+        decodeCount.fetch_add(1, std::memory_order_relaxed);
+        what_ = what;
+        if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+            LogFailure("PNG", what, "not a PNG file");
+            return false;
+        }
+        source_ = TPngSource{data, size, 0, {}};
+        guard_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source_, PngError, PngWarning);
+        if (guard_.png) guard_.info = png_create_info_struct(guard_.png);
+        if (!guard_.info) {
+            LogFailure("PNG", what, "out of memory");
+            return false;
+        }
+        uint32_t width = 0, height = 0;
+        if (!PngReadHeader(guard_.png, guard_.info, width, height, passes_)) {
+            LogFailure("PNG", what, source_.message);
+            return false;
+        }
+        if (!SizeAllowed(width, height)) {
+            LogFailure("PNG", what, "picture too large");
+            return false;
+        }
+        surface_ = NewSurface(width, height, "PNG", what);
+        if (!surface_) return false;
+        rows_ = RowsOf<png_bytep>(*surface_);
+        // The first row here: the library takes its read buffer and the
+        // inflate window with it, so Rows allocates nothing (a thread that
+        // does would get an allocator arena of its own to keep).
+        firstRowDone_ = PngReadRows(guard_.png, guard_.info, rows_.data(), height, passes_, 0, 1);
+        return true;
+    }
+
+    bool Rows() override {
+        return firstRowDone_ &&
+               PngReadRows(guard_.png, guard_.info, rows_.data(),
+                           static_cast<uint32_t>(rows_.size()), passes_, 1, UINT64_MAX);
+    }
+
+    bool End(bool rowsDone, Ref<ISurface>& surface) override {
+        surface = nullptr;
+        if (!rowsDone) {
+            LogFailure("PNG", what_, source_.message);
+            return false;
+        }
+        surface_->SetTransparent(true);
+        surface = std::move(surface_);
+        return true;
+    }
+
+private:
+    // The library keeps pointers to source_: the decoder never moves.
+    TPngSource source_{};
+    TPngGuard guard_;
+    int passes_ = 1;
+    bool firstRowDone_ = false;
+    std::vector<png_bytep> rows_;
+    Ref<ISurface> surface_;
+    std::string what_;
+};
+
+class TJpegDecoder final : public TPictureDecoder {
+public:
+    bool Begin(const uint8_t* data, size_t size, const std::string& what) override {
+        decodeCount.fetch_add(1, std::memory_order_relaxed);
+        what_ = what;
+        if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8) {
+            LogFailure("JPEG", what, "not a JPEG file");
+            return false;
+        }
+        uint32_t width = 0, height = 0;
+        if (!JpegReadHeader(&guard_.cinfo, &guard_.error, data, size, width, height)) {
+            LogFailure("JPEG", what, guard_.error.message);
+            return false;
+        }
+        if (!SizeAllowed(width, height)) {
+            LogFailure("JPEG", what, "picture too large");
+            return false;
+        }
+        surface_ = NewSurface(width, height, "JPEG", what);
+        if (!surface_) return false;
+        rows_ = RowsOf<JSAMPROW>(*surface_);
+        // The library takes its working memory when it starts: here, so that
+        // Rows allocates nothing (see TPngDecoder::Begin).
+        started_ = JpegStart(&guard_.cinfo, &guard_.error);
+        return true;
+    }
+
+    bool Rows() override {
+        return started_ && JpegReadRows(&guard_.cinfo, &guard_.error, rows_.data());
+    }
+
+    bool End(bool rowsDone, Ref<ISurface>& surface) override {
+        surface = nullptr;
+        if (!rowsDone) {
+            LogFailure("JPEG", what_, guard_.error.message);
+            return false;
+        }
+        surface_->SetTransparent(false);
+        surface = std::move(surface_);
+        return true;
+    }
+
+private:
+    // The library's error manager points into guard_: the decoder never moves.
+    TJpegGuard guard_;
+    bool started_ = false;
+    std::vector<JSAMPROW> rows_;
+    Ref<ISurface> surface_;
+    std::string what_;
+};
+
+bool DecodeInOneGo(TPictureDecoder& decoder, const uint8_t* data, size_t size,
+                   const std::string& what, Ref<ISurface>& surface) {
+    surface = nullptr;
+    if (!decoder.Begin(data, size, what)) return false;
+    const bool rowsDone = decoder.Rows();
+    return decoder.End(rowsDone, surface);
+}
+
 }  // namespace
 
 uint64_t ImageDecodeCount() {
     return decodeCount.load(std::memory_order_relaxed);
 }
 
+std::unique_ptr<TPictureDecoder> MakePictureDecoder(TImageFormat format) {
+    switch (format) {
+        case kImageFormatPng:
+            return std::make_unique<TPngDecoder>();
+        case kImageFormatJpeg:
+            return std::make_unique<TJpegDecoder>();
+        default:
+            return nullptr;
+    }
+}
+
 bool DecodePngToSurface(const uint8_t* data, size_t size, const std::string& what,
                         Ref<ISurface>& surface) {
-    decodeCount.fetch_add(1, std::memory_order_relaxed);
-    surface = nullptr;
-    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-        LogFailure("PNG", what, "not a PNG file");
-        return false;
-    }
-    TPngSource source{data, size, 0, {}};
-    TPngGuard guard;
-    guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngError, PngWarning);
-    if (guard.png) guard.info = png_create_info_struct(guard.png);
-    if (!guard.info) {
-        LogFailure("PNG", what, "out of memory");
-        return false;
-    }
-    uint32_t width = 0, height = 0;
-    if (!PngReadHeader(guard.png, guard.info, width, height)) {
-        LogFailure("PNG", what, source.message);
-        return false;
-    }
-    if (!SizeAllowed(width, height)) {
-        LogFailure("PNG", what, "picture too large");
-        return false;
-    }
-    Ref<ISurface> result = NewSurface(width, height, "PNG", what);
-    if (!result) return false;
-    std::vector<png_bytep> rows(height);
-    for (uint32_t y = 0; y < height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(result->GetScanLine(static_cast<int32_t>(y)));
-    if (!PngReadRows(guard.png, guard.info, rows.data())) {
-        LogFailure("PNG", what, source.message);
-        return false;
-    }
-    result->SetTransparent(true);
-    surface = std::move(result);
-    return true;
+    TPngDecoder decoder;
+    return DecodeInOneGo(decoder, data, size, what, surface);
 }
 
 bool DecodeJpegToSurface(const uint8_t* data, size_t size, const std::string& what,
                          Ref<ISurface>& surface) {
-    decodeCount.fetch_add(1, std::memory_order_relaxed);
-    surface = nullptr;
-    if (!data || size < 3 || data[0] != 0xFF || data[1] != 0xD8) {
-        LogFailure("JPEG", what, "not a JPEG file");
-        return false;
-    }
-    TJpegGuard guard;
-    uint32_t width = 0, height = 0;
-    if (!JpegReadHeader(&guard.cinfo, &guard.error, data, size, width, height)) {
-        LogFailure("JPEG", what, guard.error.message);
-        return false;
-    }
-    if (!SizeAllowed(width, height)) {
-        LogFailure("JPEG", what, "picture too large");
-        return false;
-    }
-    Ref<ISurface> result = NewSurface(width, height, "JPEG", what);
-    if (!result) return false;
-    std::vector<JSAMPROW> rows(height);
-    for (uint32_t y = 0; y < height; ++y)
-        rows[y] = reinterpret_cast<JSAMPROW>(result->GetScanLine(static_cast<int32_t>(y)));
-    if (!JpegReadRows(&guard.cinfo, &guard.error, rows.data())) {
-        LogFailure("JPEG", what, guard.error.message);
-        return false;
-    }
-    result->SetTransparent(false);
-    surface = std::move(result);
-    return true;
+    TJpegDecoder decoder;
+    return DecodeInOneGo(decoder, data, size, what, surface);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,31 +394,46 @@ bool DecodeJpegToSurface(const uint8_t* data, size_t size, const std::string& wh
 
 namespace {
 
+// The file through the owner; false when it cannot be opened, which is
+// logged once per load with the resource that asked for it (the widgets
+// showing it stay blank). Reading errors raise.
+bool OpenPictureFile(IResourceOwner* owner, const std::string& file, const std::string& resource,
+                     TPictureBytes& out) {
+    if (!owner) return false;
+    out.stream = owner->OpenStream(file);
+    if (!out.stream) {
+        LogImage("the file \"" + file + "\" of the resource \"" + resource +
+                 "\" is missing or cannot be opened");
+        return false;
+    }
+    if (auto* memory = dynamic_cast<TMemoryStream*>(out.stream.get())) {
+        out.data = memory->Memory();
+        out.size = memory->Bytes().size();
+    } else {
+        out.bytes = ReadStream(*out.stream);
+        out.data = reinterpret_cast<const uint8_t*>(out.bytes.data());
+        out.size = out.bytes.size();
+    }
+    return true;
+}
+
+void LogUnreadable(const std::string& file, const std::exception& e) {
+    LogImage("cannot read \"" + file + "\": " + e.what());
+}
+
 // The file through the owner, decoded by decode; null when it cannot be
-// opened or decoded. A file that cannot be opened is logged once per load
-// with the resource that asked for it: the widgets showing it stay blank.
+// opened or decoded.
 template <class TDecode>
 Ref<ISurface> OpenAndDecode(IResourceOwner* owner, const std::string& file, TDecode decode,
                             const std::string& resource) {
-    if (!owner) return nullptr;
     try {
-        std::unique_ptr<TStream> stream = owner->OpenStream(file);
-        if (!stream) {
-            LogImage("the file \"" + file + "\" of the resource \"" + resource +
-                     "\" is missing or cannot be opened");
-            return nullptr;
-        }
+        TPictureBytes picture;
+        if (!OpenPictureFile(owner, file, resource, picture)) return nullptr;
         Ref<ISurface> surface;
-        if (auto* memory = dynamic_cast<TMemoryStream*>(stream.get())) {
-            // A pack entry is already in memory: decode it where it is.
-            decode(memory->Memory(), memory->Bytes().size(), file, surface);
-        } else {
-            const std::string bytes = ReadStream(*stream);
-            decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file, surface);
-        }
+        decode(picture.data, picture.size, file, surface);
         return surface;
     } catch (const std::exception& e) {
-        LogImage("cannot read \"" + file + "\": " + e.what());
+        LogUnreadable(file, e);
         return nullptr;
     }
 }
@@ -326,16 +441,19 @@ Ref<ISurface> OpenAndDecode(IResourceOwner* owner, const std::string& file, TDec
 }  // namespace
 
 int32_t TImageResource::GetWidth() {
+    if (ahead_) FinishDecodeAhead();
     if (NeedsLoad()) Load();
     return width_;
 }
 
 int32_t TImageResource::GetHeight() {
+    if (ahead_) FinishDecodeAhead();
     if (NeedsLoad()) Load();
     return height_;
 }
 
 Ref<ISurface> TImageResource::GetSurface() {
+    if (ahead_) FinishDecodeAhead();
     if (NeedsLoad()) Load();
     return surface_;
 }
@@ -346,8 +464,43 @@ void TImageResource::Load() {
 }
 
 void TImageResource::Unload() {
+    // What the job decodes is taken (and a failure logged) before it goes,
+    // as if the picture had been decoded on demand.
+    if (ahead_) FinishDecodeAhead();
     TResource::Unload();
     FreeImage();
+}
+
+std::shared_ptr<TPictureJob> TImageResource::StartDecodeAhead() {
+    if (!NeedsLoad() || decoded_ || ahead_ || !Owner()) return nullptr;
+    std::unique_ptr<TPictureDecoder> decoder = MakePictureDecoder(format_);
+    if (!decoder) return nullptr;
+    // From here on this is the load that the first use would make.
+    TResource::Load();
+    decoded_ = true;
+    const std::string& file = FileName();
+    try {
+        auto picture = std::make_unique<TPictureBytes>();
+        if (!OpenPictureFile(Owner(), file, GetName(), *picture)) return nullptr;
+        if (!decoder->Begin(picture->data, picture->size, file)) return nullptr;
+        ahead_ = std::make_shared<TPictureJob>(std::move(picture), std::move(decoder));
+        return ahead_;
+    } catch (const std::exception& e) {
+        LogUnreadable(file, e);
+        return nullptr;
+    }
+}
+
+void TImageResource::FinishDecodeAhead() {
+    if (!ahead_) return;
+    const std::shared_ptr<TPictureJob> job = std::move(ahead_);
+    job->RunOrWait();
+    Ref<ISurface> surface;
+    if (job->End(surface)) {
+        surface_ = std::move(surface);
+        width_ = surface_->GetWidth();
+        height_ = surface_->GetHeight();
+    }
 }
 
 bool TImageResource::IsAvailable() {

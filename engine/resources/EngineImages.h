@@ -78,6 +78,8 @@ public:
 // ---------------------------------------------------------------------------
 // Images
 
+class TPictureJob;
+
 enum TImageFormat : uint8_t {
     kImageFormatPng = 0,
     kImageFormatJpeg = 1,
@@ -110,6 +112,17 @@ public:
     void SetFormat(TImageFormat format) { format_ = format; }
     bool IsDecoded() const { return decoded_; }
 
+    // Decoding ahead (engine/resources/DecodeAhead.h). For a PNG or JPEG
+    // picture waiting for its first use, does what that use would do up to
+    // the pixels (the load, the file, the header, the surface, and the log
+    // lines of a failure there) and answers the job that decodes the pixels;
+    // null when there is nothing to decode ahead. Until FinishDecodeAhead
+    // the resource holds no surface, and every use of it calls that first.
+    std::shared_ptr<TPictureJob> StartDecodeAhead();
+    // Waits for the job's pixels (or decodes them here) and takes the
+    // picture; nothing without a job.
+    void FinishDecodeAhead();
+
 protected:
     // Decodes by the format unless this load has already tried.
     void LoadImage();
@@ -121,6 +134,7 @@ private:
     void LoadJPNG();
 
     Ref<ISurface> surface_;
+    std::shared_ptr<TPictureJob> ahead_;
     bool decoded_ = false;
     TImageFormat format_ = kImageFormatUnknown;
     int32_t width_ = 0;

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/storage/XMLStorage.h"
+#include "engine/resources/DecodeAhead.h"
 #include "game/GameConfig.h"
 #include "game/GameScreen.h"
 #include "game/GlobalOptions.h"
+#include "tests/engine/resources/ImageFixtures.h"
 #include "tests/game/GameShellTestSupport.h"
 #include "tests/game/PlayerDataTestSupport.h"
 
@@ -528,6 +530,59 @@ TEST_F(GameShellTest, ATranslucentScreenOverCoveredOnesDoesNotBuildUpAcrossRedra
 
 // The covered screens' picture keeps its memory while nothing is covered,
 // and a screen covered again is drawn as it is then, not as it was.
+// The pictures a screen shows that wait for their first use are decoded as
+// it is shown, on a processor to spare, before the frame that draws them; a
+// hidden widget's picture waits for its own first use.
+TEST_F(GameShellTest, AShownScreensPicturesAreDecodedBeforeItsFirstFrame) {
+    if (SpareProcessors() == 0) GTEST_SKIP() << "no processor to spare";
+    TGameHarness& game = Make();
+    const auto flat = [](int, int) { return 0xFF3366CCu; };
+    game.Folder().Write("pic.png", fixtures::EncodeRgbaPng(40, 30, flat));
+    game.Folder().Write("hidden.png", fixtures::EncodeRgbaPng(40, 30, flat));
+    game.Folder().Write("pictures.xml", R"(<resources><content>
+        <resource name="pic" type="ImageResource" file="pic.png" format="png" loadbydemand="yes"/>
+        <resource name="hidden" type="ImageResource" file="hidden.png" format="png"
+                  loadbydemand="yes"/>
+      </content></resources>)");
+    game.Start(
+        GameOf(R"(maings="GS_A")",
+               R"(<resourcefiles>
+             <resourcefile name="pictures" filename="pictures.xml" loadmode="synch"/>
+           </resourcefiles>)" +
+                   ScreensOf(PlainScreen("GS_A", 0, 0, 640, 480, kRed) +
+                             ScreenOf("GS_B",
+                                      R"(<widget type="image_widget" visible="yes" anchor_left="100"
+                                          anchor_top="50" width="40" height="30"
+                                          resourcename="pic"/>
+                                  <widget type="image_widget" visible="no" width="40"
+                                          height="30" resourcename="hidden"/>)"))));
+    game.Step(1);
+    ASSERT_EQ(game.StackNames(), "GS_A");
+    const auto picture = [&](const char* name) {
+        return Ref<TImageResource>(
+            dynamic_cast<TImageResource*>(game.Engine().GetResource(name).get()));
+    };
+    ASSERT_TRUE(picture("pic"));
+    ASSERT_TRUE(picture("hidden"));
+    EXPECT_FALSE(picture("pic")->IsDecoded());
+
+    ASSERT_TRUE(Game().ShowGameScreen("GS_B", nullptr));
+    EXPECT_TRUE(picture("pic")->IsDecoded());
+    EXPECT_FALSE(picture("hidden")->IsDecoded());
+    game.Step(1);
+    // The blend of an opaque pixel may round each channel down by one.
+    const auto near = [](uint32_t pixel, uint32_t expected) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            if (std::abs(int(pixel >> shift & 255) - int(expected >> shift & 255)) > 1)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(near(game.Pixel(100, 50), 0xFF3366CCu)) << std::hex << game.Pixel(100, 50);
+    EXPECT_TRUE(near(game.Pixel(139, 79), 0xFF3366CCu)) << std::hex << game.Pixel(139, 79);
+    EXPECT_TRUE(near(game.Pixel(140, 80), kRed | 0xFF000000u)) << std::hex << game.Pixel(140, 80);
+}
+
 TEST_F(GameShellTest, TheCoveredScreensPictureKeepsItsMemoryAndShowsTheScreenAsItIsNow) {
     TGameHarness& game =
         Start(GameOf("", ScreensOf(PlainScreen("A", 0, 0, 640, 480, kRed) +

@@ -338,5 +338,40 @@ TEST_F(ImageWidgets, TheResourceIsAskedForOnEveryDraw) {
     EXPECT_EQ(PixelOf(*picture, 4 + 3, 6), 0xFF102030u);
 }
 
+// What a screen about to be shown will draw: each picture its visible widgets
+// name, once, in the tree's order, through groups and a widget that draws
+// another; a hidden widget's subtree draws nothing.
+TEST_F(ImageWidgets, AShownTreeNamesThePicturesItsVisibleWidgetsDraw) {
+    for (const char* name : {"a", "b", "c", "hidden"}) AddImage(screen, name, 2, 2, Picture);
+    screen.Load(R"(
+      <widget type="group_widget" visible="yes">
+        <widgets>
+          <widget type="image_widget" visible="yes" resourcename="b"/>
+          <widget type="group_widget" visible="yes">
+            <widgets>
+              <widget type="image_widget" visible="yes" resourcename="a"/>
+              <widget type="image_widget" visible="yes" resourcename="b"/>
+              <widget type="image_widget" visible="yes" resourcename="nothing"/>
+            </widgets>
+          </widget>
+          <widget type="group_widget" visible="no">
+            <widgets>
+              <widget type="image_widget" visible="yes" resourcename="hidden"/>
+            </widgets>
+          </widget>
+          <widget type="image_widget" visible="no" resourcename="hidden"/>
+          <widget type="replicator_widget" visible="yes" cols="2" rows="1">
+            <widgets>
+              <widget type="image_widget" visible="yes" resourcename="c"/>
+            </widgets>
+          </widget>
+        </widgets>
+      </widget>)");
+    std::vector<std::string> names;
+    for (const Ref<IImageResource>& image : ShownImageResources(screen.Root()))
+        names.push_back(Query<IResource>(image)->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "c"}));
+}
+
 }  // namespace
 }  // namespace leaftest

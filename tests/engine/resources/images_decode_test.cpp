@@ -6,6 +6,7 @@
 #include "core/packs/ResourceReader.h"
 #include "core/persist/EngineGeneralClasses.h"
 #include "core/storage/XMLStorage.h"
+#include "engine/resources/DecodeAhead.h"
 #include "engine/resources/EngineImages.h"
 #include "tests/engine/resources/ImageFixtures.h"
 #include "tests/support/LogCapture.h"
@@ -437,8 +438,8 @@ TEST_F(ImagesTest, TheDecodeCountGrowsOncePerDecoderRun) {
         uint64_t decodes;
     };
     const TCase cases[] = {
-        {"c.png", "png", 1}, {"c.jpg", "jpeg", 1}, {"c.png", "jpng", 2},
-        {"bad.png", "png", 1},  // a failed decode is a decode all the same
+        {"c.png", "png", 1},    {"c.jpg", "jpeg", 1},
+        {"c.png", "jpng", 2},   {"bad.png", "png", 1},  // a failed decode is a decode all the same
         {"none.png", "png", 0}, {"c.png", "unknown", 0},
     };
     for (const TCase& c : cases) {
@@ -489,7 +490,15 @@ std::string WithIhdrSize(std::string png, uint32_t width, uint32_t height) {
     return png;
 }
 
-TEST_F(ImagesTest, BadFilesGiveNoSurfaceAndALogLine) {
+struct TBadFile {
+    const char* file;
+    const char* format;
+    std::string bytes;
+};
+
+// Files damaged before, in and after their header and pixels, written into
+// dir (with the intact colour file the damaged jpng mask pairs with).
+std::vector<TBadFile> WriteBadFiles(TTempDir& dir) {
     const std::string png = fixtures::EncodeRgbaPng(
         32, 32, [](int x, int y) { return uint32_t(x * 7919 + y * 104729) | 0xFF000000u; });
     const std::string jpeg = fixtures::EncodeRgbJpeg(32, 32, Quadrants, 90);
@@ -497,13 +506,8 @@ TEST_F(ImagesTest, BadFilesGiveNoSurfaceAndALogLine) {
     badCrc[png.size() / 2] ^= 0x55;
     std::string badJpegBody = jpeg;
     for (size_t i = jpeg.size() / 2; i < jpeg.size() / 2 + 40; ++i) badJpegBody[i] = char(0xFF);
-
-    struct TBad {
-        const char* file;
-        const char* format;
-        std::string bytes;
-    };
-    const std::vector<TBad> cases = {
+    dir.Write("badmask.jpg", jpeg);
+    std::vector<TBadFile> cases = {
         {"empty.png", "png", ""},
         {"text.png", "png", "this is not a picture"},
         {"signature.png", "png", png.substr(0, 8)},
@@ -521,11 +525,14 @@ TEST_F(ImagesTest, BadFilesGiveNoSurfaceAndALogLine) {
         {"png-as.jpg", "jpeg", png},
         {"badmask.png", "jpng", png.substr(0, 40)},
     };
-    dir.Write("badmask.jpg", jpeg);
-    for (const TBad& bad : cases) {
+    for (const TBadFile& bad : cases) dir.Write(bad.file, bad.bytes);
+    return cases;
+}
+
+TEST_F(ImagesTest, BadFilesGiveNoSurfaceAndALogLine) {
+    for (const TBadFile& bad : WriteBadFiles(dir)) {
         SCOPED_TRACE(bad.file);
         log.Clear();
-        dir.Write(bad.file, bad.bytes);
         Ref<TImageResource> image = Open(dir.Path().string(), bad.file, bad.format);
         EXPECT_FALSE(image->GetSurface());
         EXPECT_EQ(image->GetWidth(), 0);
@@ -541,6 +548,195 @@ TEST_F(ImagesTest, BadJpngColourFileGivesNoSurface) {
     EXPECT_FALSE(Open(dir.Path().string(), "pair.png", "jpng")->GetSurface());
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Has({"IMAGE: ", "pair.jpg"})) << log.Lines()[0];
+}
+
+// ---------------------------------------------------------------------------
+// Decoding ahead: the pictures a screen is about to show for the first time,
+// decoded on worker threads before their first use.
+
+class DecodeAheadTest : public ImagesTest {
+protected:
+    // A picture of the folder waiting for its first use, as "loadbydemand"
+    // leaves it.
+    Ref<TImageResource> OnDemand(const std::string& file, const std::string& format) {
+        Ref<TImageResource> image = CreateObject<TImageResource>();
+        image->Load(LoadStorageFromXML("<resource name=\"" + file + "\" file=\"" + file +
+                                       "\" format=\"" + format + "\" loadbydemand=\"yes\"/>"));
+        image->SetOwner(folder);
+        return image;
+    }
+
+    static std::vector<Ref<IImageResource>> Resources(
+        const std::vector<Ref<TImageResource>>& images) {
+        return {images.begin(), images.end()};
+    }
+
+    Ref<TTestOwner> folder = MakeRef<TTestOwner>(dir.Path().string());
+};
+
+// Large enough that the workers are still at it when the first is used.
+uint32_t Stripes(int x, int y) {
+    return 0xFF000000u | uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8 | uint32_t((x ^ y) & 255);
+}
+
+TEST_F(DecodeAheadTest, APictureDecodedAheadHoldsItsFilesPixels) {
+    std::vector<TImageCase> cases;
+    for (const TImageCase& c : ImageCases())
+        if (std::string(c.format) != "jpng") cases.push_back(c);
+    cases.push_back({"LargePng",
+                     "large.png",
+                     "png",
+                     [](TTempDir& d, const std::string& file) {
+                         d.Write(file, fixtures::EncodeRgbaPng(900, 700, Stripes));
+                     },
+                     900,
+                     700,
+                     true,
+                     {{0, 0, Stripes(0, 0), 0},
+                      {899, 699, Stripes(899, 699), 0},
+                      {300, 511, Stripes(300, 511), 0},
+                      {777, 1, Stripes(777, 1), 0}}});
+    cases.push_back(
+        {"LargeJpeg",
+         "large.jpg",
+         "jpeg",
+         [](TTempDir& d, const std::string& file) {
+             d.Write(file,
+                     fixtures::EncodeRgbJpeg(
+                         1000, 640, [](int x, int y) { return Quadrants(x / 64, y / 40); }, 95));
+         },
+         1000,
+         640,
+         false,
+         {{10, 10, 0xFFFF0000, 3},
+          {990, 10, 0xFF00FF00, 3},
+          {10, 630, 0xFF0000FF, 3},
+          {990, 630, 0xFF808080, 3}}});
+    for (const TImageCase& c : cases) c.make(dir, c.file);
+
+    for (const size_t workers : {size_t{1}, size_t{3}}) {
+        SCOPED_TRACE(workers);
+        log.Clear();
+        std::vector<Ref<TImageResource>> images;
+        for (const TImageCase& c : cases) images.push_back(OnDemand(c.file, c.format));
+        const uint64_t before = ImageDecodeCount();
+        TImageDecodeAhead ahead(workers);
+        ahead.Start(Resources(images));
+        EXPECT_EQ(ahead.Pending(), cases.size());
+        // Used before the workers are done, a picture waits for its pixels.
+        Check(cases.back(), images.back());
+        ahead.Finish();
+        EXPECT_EQ(ahead.Pending(), 0u);
+        for (size_t i = 0; i < cases.size(); ++i) Check(cases[i], images[i]);
+        // Each picture was decoded once: the first use took what was decoded.
+        EXPECT_EQ(ImageDecodeCount() - before, cases.size());
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0];
+    }
+}
+
+// Whether the damage lies in the header (found before the workers start) or
+// in the pixels (found by a worker), the picture stays blank and one line,
+// written when the picture is taken, names its file, as a use would.
+TEST_F(DecodeAheadTest, ADamagedPictureIsLoggedOnceAndLeftBlank) {
+    const std::vector<TBadFile> cases = WriteBadFiles(dir);
+    std::vector<Ref<TImageResource>> images;
+    for (const TBadFile& bad : cases) images.push_back(OnDemand(bad.file, bad.format));
+    TImageDecodeAhead ahead(2);
+    ahead.Start(Resources(images));
+    ahead.Finish();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        EXPECT_FALSE(images[i]->GetSurface());
+        EXPECT_EQ(images[i]->GetWidth(), 0);
+        const auto lines = log.Lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) {
+                                    return line.find(std::string("\"") + cases[i].file + "\"") !=
+                                           std::string::npos;
+                                }),
+                  1);
+    }
+    EXPECT_EQ(log.Lines().size(), cases.size());
+}
+
+TEST_F(DecodeAheadTest, OnlyAPngOrJpegWaitingForItsFirstUseIsDecodedAhead) {
+    dir.Write("a.png", fixtures::EncodeRgbaPng(4, 3, Stripes));
+    dir.Write("a.jpg", fixtures::EncodeRgbJpeg(4, 3, [](int, int) { return 0x336699u; }));
+    struct TCase {
+        const char* name;
+        std::function<Ref<TImageResource>()> make;
+        size_t workers;
+        bool ahead;
+        int logLines;  // written by the start
+    };
+    const TCase cases[] = {
+        {"png", [this] { return OnDemand("a.png", "png"); }, 1, true, 0},
+        {"no worker", [this] { return OnDemand("a.png", "png"); }, 0, false, 0},
+        {"jpng", [this] { return OnDemand("a.png", "jpng"); }, 1, false, 0},
+        {"unknown", [this] { return OnDemand("a.png", "unknown"); }, 1, false, 0},
+        {"in use", [this] { return Open(dir.Path().string(), "a.png", "png"); }, 1, false, 0},
+        {"no owner",
+         [] {
+             Ref<TImageResource> image = CreateObject<TImageResource>();
+             image->Load(
+                 LoadStorageFromXML(R"(<resource file="a.png" format="png" loadbydemand="yes"/>)"));
+             return image;
+         },
+         1, false, 0},
+        // What the first use would log, the start logs, once.
+        {"missing", [this] { return OnDemand("gone.png", "png"); }, 1, false, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        const Ref<TImageResource> image = c.make();
+        const uint64_t before = ImageDecodeCount();
+        const bool decodedBefore = image->IsDecoded();
+        TImageDecodeAhead ahead(c.workers);
+        ahead.Start({image});
+        EXPECT_EQ(ahead.Pending(), c.ahead ? 1u : 0u);
+        EXPECT_EQ(ImageDecodeCount() - before, c.ahead ? 1u : 0u);
+        EXPECT_EQ(static_cast<int>(log.Lines().size()), c.logLines);
+        if (!decodedBefore && c.logLines == 0) {
+            EXPECT_EQ(image->IsDecoded(), c.ahead);
+        }
+        ahead.Finish();
+        image->GetSurface();
+        EXPECT_EQ(static_cast<int>(log.Lines().size()), c.logLines);
+    }
+}
+
+// A picture unloaded, a start made again or the decoder dropped while the
+// workers are at it: nothing decoded is lost or decoded twice, and the next
+// use after a reload decodes the file anew.
+TEST_F(DecodeAheadTest, APictureLeftBeforeItsPixelsAreTakenStaysSound) {
+    dir.Write("big.png", fixtures::EncodeRgbaPng(800, 600, Stripes));
+    dir.Write("b.png", fixtures::EncodeRgbaPng(5, 4, Stripes));
+    const Ref<TImageResource> big = OnDemand("big.png", "png");
+    const Ref<TImageResource> small = OnDemand("b.png", "png");
+    const uint64_t before = ImageDecodeCount();
+    {
+        TImageDecodeAhead ahead(2);
+        ahead.Start({big, small});
+        big->Unload();
+        EXPECT_FALSE(big->IsDecoded());
+        // A start finishes the last one first.
+        ahead.Start({big});
+        EXPECT_EQ(ahead.Pending(), 1u);
+        EXPECT_EQ(small->GetWidth(), 5);
+        // Dropped with a picture still being decoded.
+    }
+    EXPECT_EQ(ImageDecodeCount() - before, 3u);
+    ASSERT_TRUE(big->GetSurface());
+    uint32_t pixel = 0;
+    big->GetSurface()->GetPixel(799, 599, pixel);
+    EXPECT_EQ(pixel, Stripes(799, 599));
+    big->Unload();
+    big->Load();
+    ASSERT_TRUE(big->GetSurface());
+    EXPECT_EQ(big->GetWidth(), 800);
+    EXPECT_EQ(ImageDecodeCount() - before, 4u);
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 }  // namespace
