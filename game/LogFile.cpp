@@ -1,6 +1,5 @@
 #include "game/LogFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,10 +56,6 @@ void WriteLine(std::string_view module, std::string_view message) {
     line += '\n';
     if (state.size > 0 && state.size + line.size() > state.maxBytes) Rotate(state);
     if (!state.file) return;
-    // Where the line begins: the file's end, as it is appended to.
-    const int fd = ::fileno(state.file);
-    struct stat st;
-    const off_t start = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     // Kept on disk line by line, so a crash loses nothing written before it.
     if (std::fwrite(line.data(), 1, line.size(), state.file) == line.size() &&
         std::fflush(state.file) == 0) {
@@ -71,7 +66,7 @@ void WriteLine(std::string_view module, std::string_view message) {
     // limit) is taken back, so that the file holds whole lines only and a
     // later line does not run on from a piece of this one.
     std::clearerr(state.file);
-    if (start >= 0) (void)::ftruncate(fd, start);
+    (void)::ftruncate(::fileno(state.file), static_cast<off_t>(state.size));
 }
 
 void LogFileSink(std::string_view module, std::string_view message) {

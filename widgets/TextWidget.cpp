@@ -314,6 +314,7 @@ void TTextWidget::LayoutLines() {
         // Up to the first line feed, or to the first glyph that overflows.
         int64_t lineWidth = 0;
         int64_t lastSpace = -1;
+        int64_t lastSlash = -1;  // the last one that fits
         int64_t end = -1;
         for (int64_t i = first; i < count && end < 0; ++i) {
             const TSymbolInfo& symbol = symbols_[size_t(i)];
@@ -323,32 +324,25 @@ void TTextWidget::LayoutLines() {
                 lineWidth += Advance(symbol, true);
                 if (lineWidth > width) end = i;
             }
+            if (symbol.character == u'/' && end < 0) lastSlash = i;
         }
         if (end < 0) end = count - 1;
+        // Symbol i taken off the line's end.
+        const auto takeBack = [&](int64_t i) {
+            const TSymbolInfo& symbol = symbols_[size_t(i)];
+            if (symbol.shown) lineWidth -= Advance(symbol, true);
+        };
         if (lineWidth > width) {
-            if (lastSpace < 0) {
-                // One long word: split it after its last character that fits.
-                while (end > first && lineWidth > width) {
-                    const TSymbolInfo& symbol = symbols_[size_t(end)];
-                    if (symbol.shown) lineWidth -= Advance(symbol, true);
-                    --end;
-                }
+            if (lastSpace < 0 && lastSlash > first) {
                 // A path breaks between its folders: after its last slash
                 // that fits, unless that slash begins the line.
-                int64_t slash = end;
-                while (slash > first && symbols_[size_t(slash)].character != u'/') --slash;
-                if (slash > first) {
-                    for (; end > slash; --end) {
-                        const TSymbolInfo& symbol = symbols_[size_t(end)];
-                        if (symbol.shown) lineWidth -= Advance(symbol, true);
-                    }
-                }
+                for (; end > lastSlash; --end) takeBack(end);
+            } else if (lastSpace < 0) {
+                // One long word: split it after its last character that fits.
+                for (; end > first && lineWidth > width; --end) takeBack(end);
             } else {
                 // The line ends before its last space; the next one after it.
-                for (int64_t i = end; i >= lastSpace; --i) {
-                    const TSymbolInfo& symbol = symbols_[size_t(i)];
-                    if (symbol.shown) lineWidth -= Advance(symbol, true);
-                }
+                for (int64_t i = end; i >= lastSpace; --i) takeBack(i);
                 symbols_[size_t(lastSpace)].shown = false;
                 end = lastSpace;
             }

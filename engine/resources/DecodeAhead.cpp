@@ -102,6 +102,8 @@ void TImageDecodeAhead::Work() {
 }
 
 void TImageDecodeAhead::Finish() {
+    // Called before every frame: mostly nothing was begun.
+    if (jobs_.empty() && threads_.empty()) return;
     {
         const std::lock_guard<std::mutex> lock(lock_);
         closed_ = true;

@@ -23,6 +23,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "platform/FileSizeSignal.h"
+
 namespace {
 
 int IgnoreXErrors(Display*, XErrorEvent*) {
@@ -274,12 +276,13 @@ bool TX11Driver::Start(const std::string& program, const std::vector<std::string
         for (const std::string& variable : launch.environment) {
             const size_t equals = variable.find('=');
             if (equals != std::string::npos) {
-                ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+                ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(),
+                         1);
             }
         }
         // The signals' actions as a shell gives them, whatever this process
         // does with them: an ignored one would stay ignored in the program.
-        ::signal(SIGXFSZ, SIG_DFL);
+        RestoreFileSizeSignal();
         if (launch.fileSizeLimit > 0) {
             const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
@@ -355,8 +358,8 @@ TShot TX11Driver::Shot() {
     if (!display_ || !window_) return shot;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window_, &attributes)) return shot;
-    XImage* image = XGetImage(display_, window_, 0, 0, attributes.width, attributes.height,
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display_, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (!image) return shot;
     shot.width = attributes.width;
     shot.height = attributes.height;
@@ -365,8 +368,8 @@ TShot TX11Driver::Shot() {
                         image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
                         image->byte_order == LSBFirst;
     for (int y = 0; y < shot.height; ++y) {
-        const auto* row =
-            reinterpret_cast<const uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            image->data + static_cast<size_t>(y) * image->bytes_per_line);
         for (int x = 0; x < shot.width; ++x) {
             const uint32_t p = direct ? row[x] : static_cast<uint32_t>(XGetPixel(image, x, y));
             shot.pixels[static_cast<size_t>(y) * shot.width + x] = p & 0xFFFFFF;
@@ -423,7 +426,8 @@ void TX11Driver::Type(const std::string& text) {
             XTestFakeKeyEvent(display_, shift, True, CurrentTime);
             Flush();
         }
-        const std::string name = c == ' ' ? "space" : std::string(1, upper ? char(c - 'A' + 'a') : c);
+        const std::string name =
+            c == ' ' ? "space" : std::string(1, upper ? char(c - 'A' + 'a') : c);
         Key(name);
         if (upper) {
             XTestFakeKeyEvent(display_, shift, False, CurrentTime);

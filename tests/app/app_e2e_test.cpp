@@ -4,13 +4,11 @@
 // menu, which asks for a player at once: types a name, changes the sound
 // volume in Options, finds the player selected in Players, and quits through
 // the close box and its query; a second start goes straight to the menu with
-// the player and the volume kept, and quits through the menu's Quit button. Each step's screenshot is kept
-// in test-artifacts/app of the build folder and checked where the art says a
-// picture lies: its opaque pixels must be on the screen as the build drew
-// them. The start-up times are printed (measured, never asserted); to take
-// them from another build, QM_APP_PROGRAM and QM_APP_DATA name its program
-// and data folder (a release build: build/rel/bin/quillmarch and
-// build/rel/gamedata).
+// the player and the volume kept, and quits through the menu's Quit button. Each step's screenshot
+// is kept in test-artifacts/app of the build folder and checked where the art says a picture lies:
+// its opaque pixels must be on the screen as the build drew them. The start-up times are printed
+// (measured, never asserted); to take them from another build, QM_APP_PROGRAM and QM_APP_DATA name
+// its program and data folder (a release build: build/rel/bin/quillmarch and build/rel/gamedata).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -125,7 +123,8 @@ class AppEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TX11Driver::DisplayNamed()) GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        ASSERT_TRUE(driver.Connected()) << "the X display " << std::getenv("DISPLAY") << " could not be opened";
+        ASSERT_TRUE(driver.Connected())
+            << "the X display " << std::getenv("DISPLAY") << " could not be opened";
         ASSERT_TRUE(driver.HasXTest()) << "the X server offers no XTEST extension";
         fs::create_directories(artifacts);
         for (const auto& entry : fs::directory_iterator(artifacts)) fs::remove_all(entry.path());
@@ -185,7 +184,8 @@ protected:
         const std::string path = GetUserDataDir() + name;
         std::ifstream in(path, std::ios::binary);
         EXPECT_TRUE(in.good()) << path << " is missing";
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         std::string why;
         const Ref<IHierStorage> node = DecodePlayerFileText(text, {name, root, key}, why);
         EXPECT_TRUE(node) << path << ": " << why;
@@ -262,7 +262,8 @@ TEST_F(AppEndToEnd, FromTheLogoToTheQuitQueryAndBackWithThePlayerKept) {
     ClickAndLeave(240, 452);
     const TShot firstPlayers = Expect("09-players", {kLargePanel, kSecondRowSelected});
     if (!firstPlayers.Empty()) {
-        EXPECT_LT(Agreement(firstPlayers, kFirstRowSelected), 0.5) << "the first row is selected too";
+        EXPECT_LT(Agreement(firstPlayers, kFirstRowSelected), 0.5)
+            << "the first row is selected too";
     }
     ClickAndLeave(704, 568);
     Expect("10-main-again", {kOptionsButton, kProfilesButton});
@@ -275,10 +276,12 @@ TEST_F(AppEndToEnd, FromTheLogoToTheQuitQueryAndBackWithThePlayerKept) {
     EXPECT_EQ(driver.ExitStatus(), 0);
 
     // The player files hold the player and the volume.
-    if (const Ref<IHierStorage> users = PlayerFile("users.dat", "userprofiles", GetUsersFileKey())) {
+    if (const Ref<IHierStorage> users =
+            PlayerFile("users.dat", "userprofiles", GetUsersFileKey())) {
         EXPECT_EQ(users->GetValue("current_user_profile_name", Variant("")).ToString(), "Ada");
     }
-    if (const Ref<IHierStorage> options = PlayerFile("options.dat", "options", GetOptionsFileKey())) {
+    if (const Ref<IHierStorage> options =
+            PlayerFile("options.dat", "options", GetOptionsFileKey())) {
         EXPECT_EQ(options->GetChildText("SoundVolume").ToString(), "25");
     }
 
@@ -324,9 +327,9 @@ TEST_F(AppEndToEnd, SigtermAndSighupSaveAndEndWithoutAQuery) {
         // A first start each time: the menu asks for a player.
         fs::remove_all(GetUserDataDir());
         Launch(run);
-        const TShot newPlayer = driver.WaitFor(
-            [&](const TShot& s) { return Shows(s, kPanel) && Shows(s, kNameField); },
-            kScreenTimeout);
+        const TShot newPlayer =
+            driver.WaitFor([&](const TShot& s) { return Shows(s, kPanel) && Shows(s, kNameField); },
+                           kScreenTimeout);
         ASSERT_FALSE(newPlayer.Empty()) << "the main menu never asked for a player";
         driver.Type("Ada");
         driver.Key("Return");
@@ -562,21 +565,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ExpectToldAndDismiss("GS_Main GS_UserProfiles", "users.dat", users,
                                                      run + "-users-not-saved"));
         ASSERT_TRUE(ClickOn("GS_Main GS_UserProfiles", 704, 568, "button_cancel"));
-        // Options. Its first show in a run may write the volumes as it sets
-        // its sliders (each move of a slider is written); then the hints'
-        // check box.
+        // Options: showing them writes nothing, so nothing fails; the hints'
+        // check box is written, and fails.
         ASSERT_TRUE(ClickOn("GS_Main", 240, 378, "button_options"));
-        ASSERT_TRUE(inputLog.WaitFor(
-            [&](const std::vector<std::string>&) {
-                return inputLog.Settled("GS_Main GS_Options") ||
-                       inputLog.Settled("GS_Main GS_Options GS_SaveFailed");
-            },
-            [&] { return driver.Running(); }, kScreenTimeout))
-            << "no options" << Ended() << "; the input log ends:" << InputLogTail();
-        if (inputLog.Stack() != "GS_Main GS_Options") {
-            ASSERT_NO_FATAL_FAILURE(ExpectToldAndDismiss(
-                "GS_Main GS_Options", "options.dat", options, run + "-options-shown-not-saved"));
-        }
+        ASSERT_TRUE(Settle("GS_Main GS_Options"));
         ASSERT_TRUE(ClickOn("GS_Main GS_Options", 628, 330, "checkbox_showhints"));
         ASSERT_NO_FATAL_FAILURE(ExpectToldAndDismiss("GS_Main GS_Options", "options.dat", options,
                                                      run + "-options-not-saved"));
@@ -615,7 +607,8 @@ TEST_F(FileSizeLimit, ASaveOverTheLimitIsUndoneAndToldAndTheGameGoesOn) {
     } cases[] = {{"own-audio", ""}, {"dummy-audio", "SDL_AUDIODRIVER=dummy"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayUnderTheLimit(c.name, c.audio);
+        // A failed case leaves its program behind: the next would meet it.
+        ASSERT_NO_FATAL_FAILURE(PlayUnderTheLimit(c.name, c.audio));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/data/BuiltGameTest.h"
@@ -54,11 +55,14 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main"; }))
             << game_->StackNames();
     }
-    // The player folder's file names.
+    // The player folder's file names, in order (the folder lists them in
+    // an order of its own).
     std::string FileNames() const {
-        std::string names;
+        std::set<std::string> sorted;
         for (const auto& entry : fs::directory_iterator(game_->UserDir()))
-            names += entry.path().filename().string() + " ";
+            sorted.insert(entry.path().filename().string());
+        std::string names;
+        for (const std::string& name : sorted) names += name + " ";
         return names;
     }
 };

@@ -74,7 +74,8 @@ protected:
         const Ref<IWidget> widget = game_->Find(path);
         return widget ? TextOrEmpty(widget->GetProperty("text_utf8")) : "(no " + path + ")";
     }
-    Ref<IParamCollection> Params(std::initializer_list<std::pair<const char*, const char*>> values) {
+    Ref<IParamCollection> Params(
+        std::initializer_list<std::pair<const char*, const char*>> values) {
         const Ref<IParamCollection> params =
             Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
         for (const auto& [name, value] : values) params->SetValue(name, Variant(value));
@@ -122,7 +123,8 @@ protected:
         OpenScene("japan");
         game_->ClickAt("control_scene/map_parts/japan/map_levels/1");
         EXPECT_TRUE(RunUntil([&] { return OnTop("GS_GameNonogram"); })) << game_->StackNames();
-        auto* board = dynamic_cast<TQuillmarchControlGameNonogram*>(game_->Find("control_game_nonogram").get());
+        auto* board = dynamic_cast<TQuillmarchControlGameNonogram*>(
+            game_->Find("control_game_nonogram").get());
         EXPECT_TRUE(board && RunUntil([&] { return board->GetGameMode() == 2; }));
         return board;
     }
@@ -134,13 +136,13 @@ protected:
             selection ? selection->GetWindowWidget()->FindWidget("level_buttons/japan") : nullptr;
         return level ? std::stoi(TextOrEmpty(level->GetProperty("errors"))) : -1;
     }
-    // A closed cell of the board on top that holds no part of the picture;
-    // {-1, -1} when there is none.
-    std::pair<int32_t, int32_t> ClosedEmptyCell(const TNonogramRules& rules) const {
+    // The first closed cell of the board on top that holds a part of the
+    // picture (full) or none; {-1, -1} when there is none.
+    std::pair<int32_t, int32_t> ClosedCell(const TNonogramRules& rules, bool full) const {
         for (int32_t r = 0; r < rules.Rows(); ++r) {
             for (int32_t c = 0; c < rules.Cols(); ++c) {
                 const Ref<IWidget> cell = game_->Find(CellPath(r, c));
-                if (rules.Value(r, c) == kCellEmpty && cell &&
+                if ((rules.Value(r, c) == kCellFull) == full && cell &&
                     TextOrEmpty(cell->GetProperty("state")) == "closed")
                     return {r, c};
             }
@@ -149,7 +151,7 @@ protected:
     }
     // The arrow on a closed empty cell of the board on top: one error.
     void MakeError(const TNonogramRules& rules) {
-        const auto [row, col] = ClosedEmptyCell(rules);
+        const auto [row, col] = ClosedCell(rules, false);
         ASSERT_GE(row, 0) << "no closed empty cell left";
         game_->ClickAt(CellPath(row, col));
         game_->Step(1, 20);
@@ -231,11 +233,11 @@ protected:
         game_->ClickAt("level_buttons/japan/enabled_image/button");
         game_->Step(1);
         EXPECT_EQ(game_->StackNames(), "GS_Main GS_MainBonus GS_GameBonus");
-        auto* board = dynamic_cast<TQuillmarchControlGameBonus*>(game_->Find("control_game_nonogram").get());
+        auto* board =
+            dynamic_cast<TQuillmarchControlGameBonus*>(game_->Find("control_game_nonogram").get());
         EXPECT_TRUE(RunUntil([&] { return OnTop("GS_HelpBonus"); }));
         return board;
     }
-
 };
 
 // --- Quoted names
@@ -260,8 +262,10 @@ TEST_F(TrueTexts, EveryQuotedButtonNameIsTheLabelOfAButton) {
     // One text a key: a key given twice shows whichever file came last.
     std::map<std::string, int> keys;
     const std::regex key(R"re(<string name="([^"]+)")re");
-    for (auto it = std::sregex_iterator(language.begin(), language.end(), key); it != std::sregex_iterator(); ++it) {
-        EXPECT_EQ(++keys[(*it)[1].str()], 1) << "the key \"" << (*it)[1].str() << "\" has two texts";
+    for (auto it = std::sregex_iterator(language.begin(), language.end(), key);
+         it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ(++keys[(*it)[1].str()], 1)
+            << "the key \"" << (*it)[1].str() << "\" has two texts";
     }
     ASSERT_GT(keys.size(), 100u);
 
@@ -281,13 +285,16 @@ TEST_F(TrueTexts, EveryQuotedButtonNameIsTheLabelOfAButton) {
     const std::regex text(R"re(<string name="([^"]+)">([^<]*)</string>)re");
     const std::regex quoted("\"([^\"]*[A-Za-z][^\"]*)\"|\u201C([^\u201D]+)\u201D");
     int quotes = 0;
-    for (auto it = std::sregex_iterator(language.begin(), language.end(), text); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(language.begin(), language.end(), text);
+         it != std::sregex_iterator(); ++it) {
         const std::string name = (*it)[1].str();
         const std::string shown = Translate("%" + name + "%");
-        for (auto q = std::sregex_iterator(shown.begin(), shown.end(), quoted); q != std::sregex_iterator(); ++q) {
+        for (auto q = std::sregex_iterator(shown.begin(), shown.end(), quoted);
+             q != std::sregex_iterator(); ++q) {
             const std::string phrase = (*q)[1].matched ? (*q)[1].str() : (*q)[2].str();
             ++quotes;
-            EXPECT_TRUE(labels.count(phrase)) << name << " quotes \"" << phrase << "\", which no button shows";
+            EXPECT_TRUE(labels.count(phrase))
+                << name << " quotes \"" << phrase << "\", which no button shows";
         }
     }
     // The level menu's rules button among them.
@@ -311,32 +318,24 @@ TEST_F(TrueTexts, TheBonusHelpSaysWhatTheMouseButtonsDo) {
         "the right button switches between the arrow and the hammer",
         "in the options the right button can be the hammer instead",
     };
-    for (const char* claim : claims) EXPECT_NE(said.find(claim), std::string::npos) << claim << "\n" << said;
+    for (const char* claim : claims)
+        EXPECT_NE(said.find(claim), std::string::npos) << claim << "\n" << said;
     game_->ClickAt("button_ok");
     ASSERT_TRUE(RunUntil([&] {
         return OnTop("GS_GameBonus") && board->GetGameState() == TBonusGameState::kPlaying;
     }));
 
     const TNonogramRules& rules = board->Rules();
-    const auto cellPath = [](int32_t r, int32_t c) {
-        return "control_game_nonogram/grid/cells/cell" + std::to_string(r) + "_" + std::to_string(c);
-    };
     const auto state = [&](int32_t r, int32_t c) {
-        return TextOrEmpty(game_->Find(cellPath(r, c))->GetProperty("state"));
+        return TextOrEmpty(game_->Find(CellPath(r, c))->GetProperty("state"));
     };
-    // A closed cell of the picture (full) or not, the first of its kind.
-    const auto closedCell = [&](bool full) {
-        for (int32_t r = 0; r < rules.Rows(); ++r) {
-            for (int32_t c = 0; c < rules.Cols(); ++c) {
-                if ((rules.Value(r, c) == kCellFull) == full && state(r, c) == "closed") return std::make_pair(r, c);
-            }
-        }
-        return std::make_pair(-1, -1);
+    const auto closedCell = [&](bool full) { return ClosedCell(rules, full); };
+    const auto tool = [&] {
+        return TextOrEmpty(game_->Find("control_tools")->GetProperty("active_tool"));
     };
-    const auto tool = [&] { return TextOrEmpty(game_->Find("control_tools")->GetProperty("active_tool")); };
     const auto click = [&](std::pair<int32_t, int32_t> cell, uint8_t button) {
         ASSERT_GE(cell.first, 0);
-        game_->ClickAt(cellPath(cell.first, cell.second), button);
+        game_->ClickAt(CellPath(cell.first, cell.second), button);
         game_->Step(1, 20);
     };
 
@@ -460,11 +459,9 @@ TEST_P(FirstErrorHelp, NamesTheGamesOwnLimitAndWhatIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, FirstErrorHelp,
-                         ::testing::Values(TFirstErrorCase{"first", false},
-                                           TFirstErrorCase{"after-a-level", true}),
-                         [](const auto& info) {
-                             return std::string(info.param.levelFirst ? "AfterALevel" : "First");
-                         });
+                         ::testing::Values(TFirstErrorCase{"First", false},
+                                           TFirstErrorCase{"AfterALevel", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Buttons that leave
 
@@ -494,7 +491,8 @@ TEST_F(TrueTexts, TheFailureScreensLeavingButtonNamesTheSceneItLeadsTo) {
     for (int32_t r = 0; r < rules.Rows() && OnTop("GS_GameNonogram"); ++r) {
         for (int32_t c = 0; c < rules.Cols() && OnTop("GS_GameNonogram"); ++c) {
             if (rules.Value(r, c) == kCellFull) continue;
-            game_->ClickAt("control_game_nonogram/grid/cells/cell" + std::to_string(r) + "_" + std::to_string(c));
+            game_->ClickAt("control_game_nonogram/grid/cells/cell" + std::to_string(r) + "_" +
+                           std::to_string(c));
             game_->Step(2, 20);
         }
     }
@@ -847,11 +845,14 @@ protected:
 
 TEST_P(CloseBoxQuery, SaysWhatQuittingGivesUpWhereverAGameIsInPlay) {
     HelpsSeen();
-    ASSERT_NO_FATAL_FAILURE(Reach(GetParam().place));
-    // What the player has kept so far.
-    const std::string level = ProfileValue("current_level_japan");
+    // What the player has kept before the game, taken before it is played:
+    // a solve or a total held from its end on would be in it otherwise. A
+    // level is entered as Japan's first.
+    const bool inALevel = GetParam().place <= TPlace::kLevelResults;
+    const std::string level = inALevel ? "1" : ProfileValue("current_level_japan");
     const std::string magic = ProfileValue("magic_points");
     const std::vector<std::string> scores = HighScoreRows("japan");
+    ASSERT_NO_FATAL_FAILURE(Reach(GetParam().place));
     const std::string stack = game_->StackNames();
 
     CloseBox();
@@ -1069,13 +1070,15 @@ TEST_F(TrueTexts, TheLastStagesMessageSaysWhatTheShopThenSells) {
     // "Its magic items wait in the shop": none of them bought, each for sale.
     EXPECT_NE(said.find("its magic items wait in the shop"), std::string::npos) << said;
     game_->ClickAt("button_ok");
-    ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; })) << game_->StackNames();
+    ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
+        << game_->StackNames();
     game_->Step(20, 20);
     game_->ClickAt("button_shop");
     ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
     game_->Step(10, 20);
     for (const char* item : {"paper_lanterns", "crane", "bell"}) {
-        const Ref<IWidget> widget = game_->Find(std::string("locations/japan/layer_3/items/") + item);
+        const Ref<IWidget> widget =
+            game_->Find(std::string("locations/japan/layer_3/items/") + item);
         ASSERT_TRUE(widget) << item;
         EXPECT_EQ(TextOrEmpty(widget->GetProperty("state")), "locked") << item;
         EXPECT_EQ(TextOrEmpty(widget->GetProperty("available")), "yes") << item;
@@ -1093,9 +1096,11 @@ TEST_F(TrueTexts, TheLastStagesMessageSaysWhatTheShopThenSells) {
 // Every text shown in the tree (visible all the way down).
 void ShownTexts(const Ref<IWidget>& widget, std::vector<std::string>& out) {
     if (!widget || !widget->GetVisible()) return;
-    if (auto* text = dynamic_cast<TTextWidget*>(widget.get())) out.push_back(WideToUTF8(text->GetText()));
+    if (auto* text = dynamic_cast<TTextWidget*>(widget.get()))
+        out.push_back(WideToUTF8(text->GetText()));
     const Ref<IWidgetCollection> children = widget->GetChildren();
-    for (int32_t i = 0; children && i < children->GetCount(); ++i) ShownTexts(children->GetWidgetByIndex(i), out);
+    for (int32_t i = 0; children && i < children->GetCount(); ++i)
+        ShownTexts(children->GetWidgetByIndex(i), out);
 }
 
 // A text breaks the one way numbers are written when it has a number of
@@ -1118,7 +1123,8 @@ TEST_F(TrueTexts, EveryTimeAndBigNumberIsWrittenOneWay) {
     int checked = 0;
     const auto expectWrittenOneWay = [&](const std::string& where) {
         std::vector<std::string> texts;
-        for (const Ref<IGameScreenSlave>& screen : {game_->Top()}) ShownTexts(screen->GetWindowWidget(), texts);
+        for (const Ref<IGameScreenSlave>& screen : {game_->Top()})
+            ShownTexts(screen->GetWindowWidget(), texts);
         for (const std::string& text : texts) {
             const std::string fault = NumberFault(text);
             EXPECT_EQ(fault, "") << where << ": \"" << text << "\"";
@@ -1151,14 +1157,14 @@ TEST_F(TrueTexts, EveryTimeAndBigNumberIsWrittenOneWay) {
 
     // A won level's results: its time and expert time, its points.
     const Ref<IParamCollection> won = Params({{"level_ref", "japan_1"},
-                                               {"level_points", "1300"},
-                                               {"level_time_bonus", "1200"},
-                                               {"level_hint_bonus", "50"},
-                                               {"level_mistake_bonus", "50"},
-                                               {"level_time_in_sec", "65"},
-                                               {"level_cup_time", "600"},
-                                               {"level_hints_used", "0"},
-                                               {"level_errors", "0"}});
+                                              {"level_points", "1300"},
+                                              {"level_time_bonus", "1200"},
+                                              {"level_hint_bonus", "50"},
+                                              {"level_mistake_bonus", "50"},
+                                              {"level_time_in_sec", "65"},
+                                              {"level_cup_time", "600"},
+                                              {"level_hints_used", "0"},
+                                              {"level_errors", "0"}});
     // The level's own clock writes the time as the results show it.
     won->SetValue("level_time", Variant("1:05"));
     ASSERT_TRUE(game_->Game()->ShowGameScreen("GS_StatNonogramWithTips", won));

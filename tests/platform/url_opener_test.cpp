@@ -83,6 +83,9 @@ TEST(UrlOpener, TheOpenerGetsTheFileSizeSignalsDefaultAction) {
     struct sigaction before {};
     sigaction(SIGXFSZ, nullptr, &before);
     IgnoreFileSizeSignal();  // as the game's main does
+    struct sigaction now {};
+    sigaction(SIGXFSZ, nullptr, &now);
+    ASSERT_EQ(now.sa_handler, SIG_IGN) << "nothing for the opener to restore";
     TTempDir temp("url");
     const std::string out = temp.File("ignored");
     // The opener's mask of ignored signals, in hexadecimal.

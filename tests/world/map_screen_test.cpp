@@ -134,9 +134,11 @@ TEST_F(MapScreenTest, EachEntryDrawsTheMapAnewIntoTheSameSnapshot) {
     const Ref<TSurface> fresh = MakeRef<TSurface>();
     fresh->SetSize(1024, 768);
     Harness().Screen("GS_Map")->Render(*fresh);
+    ASSERT_EQ(second->GetWidth(), fresh->GetWidth());
+    ASSERT_EQ(second->GetHeight(), fresh->GetHeight());
     size_t differing = 0;
-    for (int32_t y = 0; y < 768; ++y)
-        for (int32_t x = 0; x < 1024; ++x)
+    for (int32_t y = 0; y < fresh->GetHeight(); ++y)
+        for (int32_t x = 0; x < fresh->GetWidth(); ++x)
             differing += second->GetScanLine(y)[x] != fresh->GetScanLine(y)[x];
     EXPECT_EQ(differing, 0u);
 }
