@@ -552,9 +552,16 @@ protected:
         ASSERT_EQ(driver.ExitStatus(), 0);
         const std::string users = Bytes(GetUserDataDir() + "users.dat");
         const std::string options = Bytes(GetUserDataDir() + "options.dat");
-        const std::string log = Bytes(GetLogFileName());
         ASSERT_NE(users, "(no file)");
         ASSERT_NE(options, "(no file)");
+        // The log file one byte short of the limit, in whole lines: every
+        // line the limited run writes crosses it, whatever the first run
+        // wrote (which depends on the machine's audio).
+        std::string seeded(kLimit - 1, 'x');
+        for (size_t i = 9; i < seeded.size(); i += 10) seeded[i] = '\n';
+        seeded.back() = '\n';
+        std::ofstream(GetLogFileName(), std::ios::binary | std::ios::trunc) << seeded;
+        ASSERT_EQ(Bytes(GetLogFileName()), seeded);
 
         // ---- Under the limit. Players, "Create new player", the name Bea.
         ASSERT_NO_FATAL_FAILURE(LaunchLogged(run + "-2", true, audio));
@@ -581,13 +588,11 @@ protected:
         EXPECT_EQ(Bytes(GetUserDataDir() + "users.dat"), users);
         EXPECT_EQ(Bytes(GetUserDataDir() + "options.dat"), options);
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
-        // The log file keeps the first run's lines and adds whole lines only,
-        // as many as fit under the limit.
+        // Each line the run logged (the saves above) was taken back whole: no
+        // piece of one is left for the next line to run on from.
         const std::string laterLog = Bytes(GetLogFileName());
-        EXPECT_EQ(laterLog.substr(0, log.size()), log);
-        EXPECT_LE(laterLog.size(), std::max<size_t>(kLimit, log.size()));
-        EXPECT_TRUE(laterLog.empty() || laterLog.back() == '\n')
-            << "the log file ends in a piece of a line: " << laterLog.substr(log.size());
+        EXPECT_EQ(laterLog, seeded)
+            << "the log file gained: " << laterLog.substr(std::min(laterLog.size(), seeded.size()));
     }
 
     // The "Not saved" dialog's button, and the part of its panel where the
