@@ -85,8 +85,30 @@ void SetResourcesDir(const std::string& path) {
     g_resourcesDir = MakeFolderPath(path);
 }
 
+namespace {
+
+std::string UserDataDir(std::string& why) {
+    const std::string dir = GetUserDataDir(GetProductName(), why);
+    // The shipped data is only ever read: a data home that leads into it
+    // keeps nothing.
+    if (!dir.empty() && dir == GetResourcesDir()) {
+        why = "The folder " + dir + " holds the game's own data.";
+        return {};
+    }
+    return dir;
+}
+
+}  // namespace
+
 std::string GetUserDataDir() {
-    return GetUserDataDir(GetProductName(), GetResourcesDir());
+    std::string why;
+    return UserDataDir(why);
+}
+
+std::string WhyNoUserDataDir() {
+    std::string why;
+    UserDataDir(why);
+    return why;
 }
 
 // ---------------------------------------------------------------------------
@@ -112,7 +134,9 @@ std::string NormalizeLineBreaks(std::string_view text) {
 }
 
 std::string LoadUserTextFile(const std::string& fileName) {
-    const std::string path = GetUserDataDir() + fileName;
+    const std::string dir = GetUserDataDir();
+    if (dir.empty()) return {};
+    const std::string path = dir + fileName;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     try {
@@ -145,7 +169,15 @@ const std::string& LastSaveFailure() {
 }
 
 bool SaveUserTextFile(const std::string& text, const std::string& fileName) {
-    return SaveTextFileAtomically(text, GetUserDataDir() + fileName);
+    std::string why;
+    const std::string dir = UserDataDir(why);
+    if (dir.empty()) {
+        if (!why.empty() && why.back() == '.') why.pop_back();
+        g_lastSaveFailure = "Cannot save " + fileName + ": " + why;
+        EngineLog(g_lastSaveFailure);
+        return false;
+    }
+    return SaveTextFileAtomically(text, dir + fileName);
 }
 
 bool SaveResourceTextFile(const std::string& text, const std::string& fileName) {

@@ -52,10 +52,14 @@ void SetGameVersion(std::string version);
 std::string GetResourcesDir();
 void SetResourcesDir(const std::string& path);
 // The player data folder: <user data folder>/Tessalind/<product name>/,
-// created when missing. When a subfolder cannot be made the user data folder
-// itself is used, and when that cannot be found the application data folder.
-// Evaluated afresh on every call.
+// created when missing (platform/Folders.h). Empty when there is none (no
+// user data folder, one that cannot be made, or one that is the application
+// data folder): the player's files are then neither read nor written
+// anywhere, and WhyNoUserDataDir says why in a sentence. Evaluated afresh on
+// every call.
 std::string GetUserDataDir();
+// Empty while there is a player data folder.
+std::string WhyNoUserDataDir();
 
 // ---------------------------------------------------------------------------
 // Text files
@@ -65,7 +69,7 @@ std::string GetUserDataDir();
 std::string NormalizeLineBreaks(std::string_view text);
 
 // The player file's text, normalised as above; empty when it is missing or
-// cannot be read.
+// cannot be read, or there is no player data folder.
 std::string LoadUserTextFile(const std::string& fileName);
 // Writes the normalised text to the player data folder (SaveUserTextFile) or
 // the application data folder (SaveResourceTextFile), replacing the file as a
@@ -73,7 +77,7 @@ std::string LoadUserTextFile(const std::string& fileName);
 // disk and then renamed over the old one, so a crash or a full disk leaves
 // the old file intact (core/base/FileReplace.h); temporary files left by
 // saves that were killed are removed. False, with a line in the log, when it
-// fails.
+// fails; SaveUserTextFile always fails without a player data folder.
 bool SaveUserTextFile(const std::string& text, const std::string& fileName);
 bool SaveResourceTextFile(const std::string& text, const std::string& fileName);
 // The same for any path.

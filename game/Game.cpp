@@ -164,8 +164,13 @@ bool TGame::Init(const Ref<IEngine>& engine) {
         SetPlayerFileSaveListener([weak](const std::string&, const std::string& why) {
             if (const Ref<TGame> game = weak.Lock()) game->NoteSaveFailure(why);
         });
+        SetPlayerFileDamageListener([weak](const std::string&, const std::string& keptAs) {
+            if (const Ref<TGame> game = weak.Lock()) game->NoteDamagedFile(keptAs);
+        });
         listening_ = true;
     }
+    savingOffTold_ = false;
+    if (engine_ && IsSavingOff(engine_)) NoteSavingOff();
 
     highScores_->Load(engine, false);
     levelRecords_->Load(engine);
@@ -211,9 +216,12 @@ void TGame::Done() {
     const Ref<TGame> self(this);
     decodeAhead_.Finish();
     // Nobody is left to tell of the saves from here on; the log has them.
-    if (listening_) SetPlayerFileSaveListener(nullptr);
+    if (listening_) {
+        SetPlayerFileSaveListener(nullptr);
+        SetPlayerFileDamageListener(nullptr);
+    }
     listening_ = false;
-    pendingSaveFailure_.clear();
+    pendingNotice_ = {};
     lastResults_ = nullptr;
     customSettings_ = nullptr;
     levelRecords_ = nullptr;
@@ -293,7 +301,9 @@ void TGame::Update(int32_t elapsedMs) {
         startUpPending_ = false;
         StartUp();
     }
-    if (!starting_ && !pendingSaveFailure_.empty()) ShowSaveFailure();
+    if (!starting_ && !pendingNotice_.reason.empty() && !stack_->Exists(kSaveFailedScreenName)) {
+        ShowSaveFailure();
+    }
     if (const Ref<IWidget> widget = CursorWidget()) {
         if (engine_) {
             const TPoint mouse = engine_->GetMousePos();
@@ -443,23 +453,54 @@ bool TGame::CloseGameScreen(const Ref<IGameScreenSlave>& screen,
     return true;
 }
 
+namespace {
+
+// A text shown as it is: paths and the system's words are no language keys.
+std::string Untranslated(const std::string& text) {
+    std::string result;
+    for (const char c : text) result += c == '%' ? std::string("%%") : std::string(1, c);
+    return result;
+}
+
+}  // namespace
+
 void TGame::NoteSaveFailure(const std::string& why) {
-    if (pendingSaveFailure_.empty() && !stack_->Exists(kSaveFailedScreenName)) {
-        pendingSaveFailure_ = why;
+    // Without a folder every save fails: the player hears that once.
+    if (engine_ && IsSavingOff(engine_)) {
+        NoteSavingOff();
+        return;
+    }
+    if (pendingNotice_.reason.empty() && !stack_->Exists(kSaveFailedScreenName)) {
+        pendingNotice_ = {"save_failed", Untranslated(why)};
     }
 }
 
+void TGame::NoteDamagedFile(const std::string& keptAs) {
+    if (pendingNotice_.reason.empty() && !stack_->Exists(kSaveFailedScreenName)) {
+        pendingNotice_ = {"data_damaged", "%data_damaged_kept%"};
+    }
+    if (pendingNotice_.kind == "data_damaged") pendingNotice_.reason += "\n" + Untranslated(keptAs);
+}
+
+void TGame::NoteSavingOff() {
+    if (savingOffTold_) return;
+    savingOffTold_ = true;
+    pendingNotice_ = {"saving_off", Untranslated(WhyNoUserDataDir())};
+}
+
 void TGame::ShowSaveFailure() {
-    const std::string why = std::exchange(pendingSaveFailure_, std::string());
-    if (stack_->Exists(kSaveFailedScreenName)) return;
+    const TPendingNotice notice = std::exchange(pendingNotice_, TPendingNotice{});
     if (!screens_->Exists(kSaveFailedScreenName)) {
         Log(kPlayerLogModule, std::string("No screen \"") + kSaveFailedScreenName +
-                                  "\" to tell the player: " + why);
+                                  "\" to tell the player: " + notice.reason);
         return;
     }
+    if (InputLogOn()) InputLogLine("notice " + notice.kind);
     const Ref<IParamCollection> params =
         Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-    params->SetValue("label_reason", Variant(why));
+    params->SetValue("title", Variant("%title_" + notice.kind + "%"));
+    params->SetValue("label_message", Variant("%" + notice.kind + "%"));
+    params->SetValue("label_reason", Variant(notice.reason));
     ShowGameScreen(kSaveFailedScreenName, params);
 }
 

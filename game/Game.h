@@ -118,13 +118,23 @@ public:
     // widget follows the mouse and steps.
     void Update(int32_t elapsedMs) override;
 
-    // The screen that tells the player their progress could not be saved:
-    // from Init to Done every player file that fails to save is noted, and
-    // the next update after the start-up shows this screen (when the game
-    // has it and it is not open) with "label_reason" = why. A failure seen
-    // while the screen is open or pending adds nothing.
+    // The screen that tells the player what became of their progress, its
+    // "title", "label_message" and "label_reason" set for each message. From
+    // Init to Done every player file that fails to save is noted, and the
+    // next update after the start-up shows this screen (when the game has it
+    // and it is not open) with "Not saved" and why. A failure seen while the
+    // screen is open or a message is pending adds nothing. Two more messages
+    // use it:
+    // - damaged player files renamed aside: the data started afresh, and the
+    //   paths of the kept copies (all of those met while one is pending);
+    // - no player data folder (at Init, or at a failed save): saving is off
+    //   for the run, and why. It is told once a run, over a pending "Not
+    //   saved", and the failed saves after it are not told again.
+    // With the input log on, each message shown writes "notice <kind>"
+    // ("save_failed", "data_damaged", "saving_off") before its screen shows.
     static constexpr char kSaveFailedScreenName[] = "GS_SaveFailed";
-    const std::string& GetPendingSaveFailure() const { return pendingSaveFailure_; }
+    // The reason text of the message waiting to be shown; empty when none is.
+    const std::string& GetPendingSaveFailure() const { return pendingNotice_.reason; }
     // The open screens bottom up but those inside a screen above them, then
     // the cursor widget.
     void Render(const Ref<ISurface>& surface) override;
@@ -236,6 +246,8 @@ private:
     // surface stays while no screen is covered.
     void RestoreBackdrop(ISurface& surface, int32_t coveredCount);
     void NoteSaveFailure(const std::string& why);
+    void NoteDamagedFile(const std::string& keptAs);
+    void NoteSavingOff();
     void ShowSaveFailure();
     // The stack changed: counted for the backdrop, and told to the input log.
     void StackChanged();
@@ -261,9 +273,15 @@ private:
     Ref<ICursorCollection> cursors_;
     Ref<ICustomSettingsCollection> customSettings_;
     Ref<IParamCollection> lastResults_;
-    // Why the last save failed, until the player is told; see
-    // kSaveFailedScreenName.
-    std::string pendingSaveFailure_;
+    // The message the player is to be told next (see kSaveFailedScreenName):
+    // its language keys are "title_<kind>" and "<kind>"; the reason is the
+    // text for "label_reason", "%%" for a percent sign.
+    struct TPendingNotice {
+        std::string kind;
+        std::string reason;  // empty: no message waits
+    };
+    TPendingNotice pendingNotice_;
+    bool savingOffTold_ = false;
     bool listening_ = false;
     // Screens closed while their hide effect plays. Only the top screen is
     // stepped, so these are stepped too until they are hidden, or one that

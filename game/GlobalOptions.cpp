@@ -41,7 +41,9 @@ bool TGlobalOptions::Load() {
     if (document_) return true;
     Ref<IHierStorage> root;
     try {
-        ReadPlayerFile(GetUserDataDir() + kOptionsFileName, OptionsFormat(), true, root);
+        // Without a player data folder the options are read from nowhere.
+        const std::string dir = GetUserDataDir();
+        if (!dir.empty()) ReadPlayerFile(dir + kOptionsFileName, OptionsFormat(), true, root);
     } catch (const std::exception& e) {
         Log(kPlayerLogModule, std::string("Cannot read the options: ") + e.what());
         root = nullptr;

@@ -383,9 +383,8 @@ TPlayerFileFormat THighScores::FileFormat() {
 TPlayerFileLoad THighScores::Load(const Ref<IEngine>& engine, bool useDefault) {
     if (!engine) return TPlayerFileLoad::kMissing;
     const TPlayerFileFormat format = FileFormat();
-    const std::string userPath = engine->GetUserDir() + format.fileName;
     if (!useDefault) {
-        const TPlayerFileLoad result = LoadPlayerFile(userPath, format, true, *this);
+        const TPlayerFileLoad result = LoadUserPlayerFile(engine, format, *this);
         // A damaged copy was set aside: the player's scores start empty
         // rather than as the shipped ones.
         if (result != TPlayerFileLoad::kMissing) return result;

@@ -178,8 +178,7 @@ TPlayerFileFormat TLevelRecords::FileFormat() {
 TPlayerFileLoad TLevelRecords::Load(const Ref<IEngine>& engine) {
     if (!engine) return TPlayerFileLoad::kMissing;
     const TPlayerFileFormat format = FileFormat();
-    const TPlayerFileLoad result =
-        LoadPlayerFile(engine->GetUserDir() + format.fileName, format, true, *this);
+    const TPlayerFileLoad result = LoadUserPlayerFile(engine, format, *this);
     if (result != TPlayerFileLoad::kMissing) return result;
     // The shipped copy is only ever read.
     return LoadPlayerFile(engine->GetAppDir() + format.fileName, format, false, *this);

@@ -82,7 +82,8 @@ void LogFileSink(std::string_view module, std::string_view message) {
 }  // namespace
 
 std::string GetLogFileName() {
-    return GetUserDataDir() + kLogFileName;
+    const std::string dir = GetUserDataDir();
+    return dir.empty() ? std::string() : dir + kLogFileName;
 }
 
 void ClearLogFile() {
@@ -92,13 +93,16 @@ void ClearLogFile() {
         OpenFile(state, "w");
         return;
     }
-    if (std::FILE* file = std::fopen(GetLogFileName().c_str(), "w")) std::fclose(file);
+    const std::string path = GetLogFileName();
+    if (path.empty()) return;
+    if (std::FILE* file = std::fopen(path.c_str(), "w")) std::fclose(file);
 }
 
 void OpenLogFile(uint64_t maxBytes) {
     TLogFileState& state = State();
     if (state.file || !state.path.empty()) return;
     state.path = GetLogFileName();
+    if (state.path.empty()) return;
     state.maxBytes = std::max<uint64_t>(maxBytes, 2);
     OpenFile(state, "a");
     state.previous = SetLogSink(LogFileSink);

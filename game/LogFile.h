@@ -25,12 +25,13 @@ inline constexpr char kOldLogFileSuffix[] = ".old";
 inline constexpr uint64_t kMaxLogFileSize = 256 * 1024;
 
 // The file's path in the player data folder (evaluated afresh, as that
-// folder is).
+// folder is); empty when there is no player data folder.
 std::string GetLogFileName();
 // Creates the file, or empties it.
 void ClearLogFile();
 // Starts adding every log line to the file ("MODULE: message" and a line
-// feed), keeping at most maxBytes in it. Nothing when it is open already.
+// feed), keeping at most maxBytes in it. Nothing when it is open already,
+// and nothing without a player data folder: no file is put anywhere else.
 void OpenLogFile(uint64_t maxBytes = kMaxLogFileSize);
 // Stops adding lines and puts the previous sink back. Sinks set after
 // OpenLogFile are to be put back before this is called.

@@ -43,6 +43,16 @@ TPlayerFileSaveListener& SaveListener() {
     return listener;
 }
 
+TPlayerFileDamageListener& DamageListener() {
+    static TPlayerFileDamageListener listener;
+    return listener;
+}
+
+void ReportPlayerFileDamaged(const std::string& path, const std::string& keptAs) {
+    // A copy: the listener may replace itself while it runs.
+    if (const TPlayerFileDamageListener listener = DamageListener()) listener(path, keptAs);
+}
+
 }  // namespace
 
 std::string EncodePlayerFileText(const std::string& xml, const std::string& key) {
@@ -92,6 +102,7 @@ bool SetAsideDamagedPlayerFile(const std::string& path, const std::string& why) 
         if (::rename(path.c_str(), aside.c_str()) == 0) {
             PlayerLog(path + " is damaged (" + why + "); it was renamed " + aside +
                       " and its data starts empty");
+            ReportPlayerFileDamaged(path, aside);
             return true;
         }
         error = errno;
@@ -142,6 +153,13 @@ TPlayerFileLoad LoadPlayerFile(const std::string& path, const TPlayerFileFormat&
         }
         return TPlayerFileLoad::kDamaged;
     }
+}
+
+TPlayerFileLoad LoadUserPlayerFile(const Ref<IEngine>& engine, const TPlayerFileFormat& format,
+                                   TPersistBase& owner) {
+    const std::string dir = engine ? engine->GetUserDir() : std::string();
+    if (dir.empty()) return TPlayerFileLoad::kMissing;
+    return LoadPlayerFile(dir + format.fileName, format, true, owner);
 }
 
 bool EncodeCheckedPlayerFileText(const std::string& xml, const TPlayerFileFormat& format,
@@ -197,6 +215,10 @@ bool SavePlayerFile(const Ref<IEngine>& engine, const TPlayerFileFormat& format,
     return false;
 }
 
+bool IsSavingOff(const Ref<IEngine>& engine) {
+    return !engine || engine->GetUserDir().empty();
+}
+
 bool IsStorableText(const std::string& text) {
     return text.empty() || WideToUTF8(UTF8ToWide(text)) == text;
 }
@@ -208,4 +230,8 @@ TPlayerFileSaveListener SetPlayerFileSaveListener(TPlayerFileSaveListener listen
 void ReportPlayerFileNotSaved(const std::string& fileName, const std::string& why) {
     // A copy: the listener may replace itself while it runs.
     if (const TPlayerFileSaveListener listener = SaveListener()) listener(fileName, why);
+}
+
+TPlayerFileDamageListener SetPlayerFileDamageListener(TPlayerFileDamageListener listener) {
+    return std::exchange(DamageListener(), std::move(listener));
 }

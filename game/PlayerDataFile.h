@@ -60,6 +60,12 @@ TPlayerFileLoad ReadPlayerFile(const std::string& path, const TPlayerFileFormat&
 TPlayerFileLoad LoadPlayerFile(const std::string& path, const TPlayerFileFormat& format,
                                bool setAside, TPersistBase& owner);
 
+// LoadPlayerFile on format.fileName in the engine's player data folder,
+// set aside when damaged. kMissing without an engine or without a player
+// data folder: nothing is read from anywhere else.
+TPlayerFileLoad LoadUserPlayerFile(const Ref<IEngine>& engine, const TPlayerFileFormat& format,
+                                   TPersistBase& owner);
+
 // The file text of a document's XML, read back once before it is handed on,
 // so that no save writes a file that would be found damaged (a text holding
 // a zero byte, for instance, would be cut there). False, with a log line and
@@ -81,6 +87,11 @@ bool MakePlayerFileText(const TPlayerFileFormat& format, const Ref<IPersistObjec
 bool SavePlayerFile(const Ref<IEngine>& engine, const TPlayerFileFormat& format,
                     const Ref<IPersistObject>& owner);
 
+// Whether saving is off for the run: there is no player data folder (no
+// engine, or none the engine can find or make), so every save fails. What the
+// player makes is then kept in memory rather than taken back.
+bool IsSavingOff(const Ref<IEngine>& engine);
+
 // Whether a player file gives the text back as it is: empty or UTF-8. Other
 // bytes would come back changed (each read as a character of its own), so
 // names that are not are refused where they enter (a log line says so).
@@ -94,10 +105,20 @@ using TPlayerFileSaveListener =
 TPlayerFileSaveListener SetPlayerFileSaveListener(TPlayerFileSaveListener listener);
 void ReportPlayerFileNotSaved(const std::string& fileName, const std::string& why);
 
+// Who hears of a damaged file of the player data folder that was renamed
+// aside: its path and the path it was kept under. The game tells the player
+// on screen (one that could not be renamed is told when a save to it is
+// refused); with no listener the log line is all there is. Answers the
+// previous listener.
+using TPlayerFileDamageListener =
+    std::function<void(const std::string& path, const std::string& keptAs)>;
+TPlayerFileDamageListener SetPlayerFileDamageListener(TPlayerFileDamageListener listener);
+
 // True, with a log line naming the file, when the damaged file at path could
 // not be renamed aside in this run, so it must not be written over.
 bool IsPlayerFileHeld(const std::string& path);
 
-// Renames the damaged file at path to "<path>.damaged-<n>" and logs why.
-// False when it cannot be renamed; the file is then held.
+// Renames the damaged file at path to "<path>.damaged-<n>", logs why and
+// tells the damage listener. False when it cannot be renamed; the file is
+// then held.
 bool SetAsideDamagedPlayerFile(const std::string& path, const std::string& why);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "game/GameConfig.h"
+#include "game/PlayerDataFile.h"
 
 // ---------------------------------------------------------------------------
 // New user
@@ -122,9 +123,10 @@ void TGameScreenUserProfiles::ChildScreenClosed(const std::string& screenName,
             if (const Ref<IUserProfile> profile = profiles->FindOrAdd(wanted)) {
                 const Ref<IUserProfile> previous = profiles->GetCurrent();
                 profiles->SetCurrent(profile->GetName());
-                if (!existed && !profiles->Save(GetEngine())) {
+                if (!existed && !profiles->Save(GetEngine()) && !IsSavingOff(GetEngine())) {
                     // Not on the disk, so not made: the game tells the player
-                    // why, and the list stays as it was.
+                    // why, and the list stays as it was. With saving off for
+                    // the run it lives in memory.
                     profiles->Delete(Variant(profile->GetName()));
                     profiles->SetCurrent(previous ? previous->GetName() : std::string());
                     return;

@@ -92,7 +92,7 @@ TPlayerFileFormat TUserProfileCollection::FileFormat() {
 TPlayerFileLoad TUserProfileCollection::Load(const Ref<IEngine>& engine) {
     if (!engine) return TPlayerFileLoad::kMissing;
     const TPlayerFileFormat format = FileFormat();
-    return LoadPlayerFile(engine->GetUserDir() + format.fileName, format, true, *this);
+    return LoadUserPlayerFile(engine, format, *this);
 }
 
 bool TUserProfileCollection::Save(const Ref<IEngine>& engine) {

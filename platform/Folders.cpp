@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -15,22 +16,26 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Makes one folder unless it is there; answers whether a folder is there now.
-bool MakeFolder(const std::string& path) {
+// Makes one folder unless it is there; answers whether a folder is there
+// now, and why not otherwise.
+bool MakeFolder(const std::string& path, std::string& why) {
     if (IsFolder(path)) return true;
     if (mkdir(path.c_str(), 0700) == 0) return true;
-    return errno == EEXIST && IsFolder(path);
+    const int error = errno;
+    if (error == EEXIST && IsFolder(path)) return true;
+    why = "The folder " + path + " cannot be made: " +
+          (error == EEXIST ? std::string("a file is in its place") : std::strerror(error)) + ".";
+    return false;
 }
 
 // Makes the folder and every missing folder above it.
-bool MakeFolders(const std::string& path) {
+bool MakeFolders(const std::string& path, std::string& why) {
     if (IsFolder(path)) return true;
     for (size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (!MakeFolder(prefix)) return false;
+        if (!MakeFolder(path.substr(0, slash), why)) return false;
     }
-    return MakeFolder(path);
+    return MakeFolder(path, why);
 }
 
 bool IsPlainFolderName(const std::string& name) {
@@ -59,15 +64,19 @@ std::string FolderPrefix(const std::string& folder) {
 
 }  // namespace
 
-std::string GetUserDataDir(const std::string& productName, const std::string& fallbackDir) {
+std::string GetUserDataDir(const std::string& productName, std::string& why) {
+    why.clear();
     const std::string home = DataHome();
-    if (home.empty() || !MakeFolders(home)) return fallbackDir;
+    if (home.empty()) {
+        why = "Neither XDG_DATA_HOME nor HOME names a folder for the player's files.";
+        return {};
+    }
+    if (!MakeFolders(home, why)) return {};
     const std::string result = FolderPrefix(home);
     if (!IsPlainFolderName(productName)) return result;
     const std::string maker = result + kMakerName;
-    if (!MakeFolder(maker)) return result;
     const std::string product = maker + "/" + productName;
-    if (!MakeFolder(product)) return result;
+    if (!MakeFolder(maker, why) || !MakeFolder(product, why)) return {};
     return product + "/";
 }
 

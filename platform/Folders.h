@@ -14,11 +14,13 @@ inline constexpr char kMakerName[] = "Tessalind";
 // The player data folder, ending in "/", evaluated afresh on every call:
 // <data home>/Tessalind/<productName>/, where the data home is
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share;
-// each folder is created (mode 0700) when missing. Fallbacks:
-// - no data home can be found or made: `fallbackDir` (the application data folder);
-// - the maker or the product folder cannot be made, or the product name is
-//   not a plain folder name: the data home itself.
-std::string GetUserDataDir(const std::string& productName, const std::string& fallbackDir);
+// each folder is created (mode 0700) when missing. A product name that is
+// not a plain folder name stays in the data home itself.
+// Empty when there is no such folder: no data home can be found, or a
+// folder on the way cannot be made; `why` then says so in a sentence a
+// player can read (the system's reason included), and is empty otherwise.
+// There is no fallback: the player's files are never put anywhere else.
+std::string GetUserDataDir(const std::string& productName, std::string& why);
 
 // The folder holding the running program, ending in "/"; empty when unknown.
 std::string GetExecutableDir();

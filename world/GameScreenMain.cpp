@@ -5,6 +5,7 @@
 #include "core/base/Log.h"
 #include "core/lang/MultiLanguages.h"
 #include "engine/surface/EngineSurface.h"
+#include "game/PlayerDataFile.h"
 #include "world/Medallion.h"
 
 namespace {
@@ -152,7 +153,10 @@ void TQuillmarchGameScreenMain::ChildScreenClosed(const std::string& screenName,
                     profiles->SetCurrent(name);
                     // A profile that is not on the disk is not made: the game
                     // tells the player why, and the greeting below asks again.
-                    if (!profiles->Save(owner->GetEngine())) profiles->Delete(Variant(name));
+                    // With saving off for the run it lives in memory.
+                    if (!profiles->Save(owner->GetEngine()) && !IsSavingOff(owner->GetEngine())) {
+                        profiles->Delete(Variant(name));
+                    }
                 }
             }
         } catch (const std::exception& e) {

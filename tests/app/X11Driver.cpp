@@ -278,6 +278,8 @@ bool TX11Driver::Start(const std::string& program, const std::vector<std::string
             if (equals != std::string::npos) {
                 ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(),
                          1);
+            } else {
+                ::unsetenv(variable.c_str());
             }
         }
         // The signals' actions as a shell gives them, whatever this process

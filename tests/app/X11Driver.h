@@ -38,7 +38,8 @@ TPicture ReadPng(const std::string& path);
 
 // What the program's process is given besides its arguments.
 struct TLaunch {
-    // Variables ("NAME=value") set in its environment.
+    // Variables ("NAME=value") set in its environment; a bare "NAME" is
+    // taken out of it.
     std::vector<std::string> environment;
     // The largest file the program may write (RLIMIT_FSIZE, soft and hard,
     // as `prlimit --fsize` sets it), in its own process only; 0 for none.

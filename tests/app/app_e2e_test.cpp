@@ -27,6 +27,7 @@
 #include "game/PlayerDataFile.h"
 #include "tests/app/AppUnderTest.h"
 #include "tests/app/InputLogReader.h"
+#include "tests/app/PlayerSteps.h"
 #include "tests/app/X11Driver.h"
 
 namespace {
@@ -398,88 +399,11 @@ protected:
         Launch(run, launch);
     }
 
-    std::string Ended() {
-        return driver.Running()
-                   ? std::string()
-                   : " (the program ended with status " + std::to_string(driver.ExitStatus()) + ")";
-    }
-    std::string InputLogTail() {
-        inputLog.Poll();
-        const std::vector<std::string>& lines = inputLog.Lines();
-        std::string tail;
-        for (size_t i = lines.size() > 6 ? lines.size() - 6 : 0; i < lines.size(); ++i)
-            tail += "\n  " + lines[i];
-        return tail;
-    }
-
-    // Waits until the program says it shows stack (bottom first) with its top
-    // screen taking clicks.
-    bool Settle(const std::string& stack) {
-        if (inputLog.WaitFor(
-                [&](const std::vector<std::string>&) { return inputLog.Settled(stack); },
-                [&] { return driver.Running(); }, kScreenTimeout)) {
-            return true;
-        }
-        ADD_FAILURE() << "the program never settled on \"" << stack << "\"" << Ended()
-                      << "; its input log ends:" << InputLogTail();
-        return false;
-    }
-
-    // Clicks x, y once stack is settled, and again while nobody takes the
-    // click; true once the program says widget took it.
+    bool Settle(const std::string& stack) { return steps.Settle(stack); }
     bool ClickOn(const std::string& stack, int x, int y, const std::string& widget) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!Settle(stack)) return false;
-            const size_t mark = inputLog.Count();
-            ClickAndLeave(x, y);
-            std::string taker;
-            const bool told = inputLog.WaitFor(
-                [&](const std::vector<std::string>& lines) {
-                    for (size_t i = mark; i < lines.size(); ++i) {
-                        const size_t at = lines[i].find(" widget=");
-                        if (lines[i].rfind("mouse left-up ", 0) == 0 && at != std::string::npos) {
-                            taker = lines[i].substr(at + 8);
-                            return true;
-                        }
-                    }
-                    return false;
-                },
-                [&] { return driver.Running(); }, kScreenTimeout);
-            if (!told) {
-                ADD_FAILURE() << "the click on " << widget << " was never told" << Ended();
-                return false;
-            }
-            if (taker == widget) return true;
-            if (taker != "none") {
-                ADD_FAILURE() << "the click meant for " << widget << " went to " << taker;
-                return false;
-            }
-        }
-        ADD_FAILURE() << "nobody took the clicks on " << widget;
-        return false;
+        return steps.ClickOn(stack, x, y, widget);
     }
-
-    // Types a name into the new-player screen and gives it with Return,
-    // each key once the program says the name field took the one before.
-    bool TypeName(const std::string& name) {
-        for (const char c : name) {
-            const size_t mark = inputLog.Count();
-            driver.Type(std::string(1, c));
-            const std::string taken =
-                "key up-after " + std::to_string(int(c)) + " screen=GS_NewUser widget=edit_name";
-            if (!inputLog.WaitFor(
-                    [&](const std::vector<std::string>& lines) {
-                        return std::find(lines.begin() + mark, lines.end(), taken) != lines.end();
-                    },
-                    [&] { return driver.Running(); }, kScreenTimeout)) {
-                ADD_FAILURE() << "the name field never took '" << c << "'" << Ended()
-                              << "; its input log ends:" << InputLogTail();
-                return false;
-            }
-        }
-        driver.Key("Return");
-        return true;
-    }
+    bool TypeName(const std::string& name) { return steps.TypeName(name); }
 
     // Waits until the program's output holds text.
     bool OutputSays(const std::string& text) {
@@ -601,6 +525,7 @@ protected:
     static constexpr TPlaced kSaveFailedReason{"panel", 256, 192, {48, 140, 464, 268}};
 
     TInputLogReader inputLog;
+    TPlayerSteps steps{driver, inputLog, kScreenTimeout};
     std::string run_;
 };
 

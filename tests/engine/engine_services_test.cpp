@@ -189,26 +189,50 @@ TEST_F(EngineServices, SavesRemoveTheTemporaryFilesOfKilledSaves) {
                                                                "users.dat.tmp-toolong1"}));
 }
 
-TEST_F(EngineServices, ThePlayerDataFolderAndItsFallbacks) {
+TEST_F(EngineServices, ThePlayerDataFolderOrNone) {
     const std::string dataHome = std::getenv("XDG_DATA_HOME");
     EXPECT_EQ(GetUserDataDir(), dataHome + "/Tessalind/Marrowglade/");
+    EXPECT_EQ(WhyNoUserDataDir(), "");
     EXPECT_TRUE(fs::is_directory(dataHome + "/Tessalind/Marrowglade"));
     SetProductName("Quillmarchmac");
     EXPECT_EQ(GetUserDataDir(), dataHome + "/Tessalind/Quillmarchmac/");
     fs::remove_all(dataHome + "/Tessalind");
 
+    // Without a folder the player's files are neither written nor read, in
+    // the application data folder (the current one) or anywhere else.
+    TTempDir app("app-data");
+    app.Write("users.dat", "shipped");
+    SetResourcesDir(app.Path().string());
+    const auto expectNone = [&](const std::string& why) {
+        EXPECT_EQ(GetUserDataDir(), "");
+        EXPECT_EQ(WhyNoUserDataDir(), why);
+        EXPECT_FALSE(SaveUserTextFile("mine", "users.dat"));
+        EXPECT_FALSE(SaveUserTextFile("mine", "options.dat"));
+        EXPECT_EQ(LastSaveFailure(), "Cannot save options.dat: " + why.substr(0, why.size() - 1));
+        EXPECT_EQ(LoadUserTextFile("users.dat"), "");
+        EXPECT_EQ(ReadFileBytes(app.File("users.dat")), "shipped");
+        EXPECT_FALSE(fs::exists(app.Path() / "options.dat"));
+    };
     {
-        // The maker folder cannot be made: the user data folder itself.
+        TCurrentFolder current(app.Path());
+        TEnvGuard xdg("XDG_DATA_HOME", nullptr);
+        TEnvGuard home("HOME", nullptr);
+        expectNone("Neither XDG_DATA_HOME nor HOME names a folder for the player's files.");
+    }
+    {
+        // The maker folder cannot be made.
         TTempDir home("xdg-blocked");
         home.Write("Tessalind", "a file in the way");
         TEnvGuard xdg("XDG_DATA_HOME", home.Path().c_str());
-        EXPECT_EQ(GetUserDataDir(), home.Path().string() + "/");
+        expectNone("The folder " + home.Path().string() +
+                   "/Tessalind cannot be made: a file is in its place.");
     }
     {
-        // No user data folder can be found: the application data folder.
-        TEnvGuard xdg("XDG_DATA_HOME", nullptr);
-        TEnvGuard home("HOME", nullptr);
-        EXPECT_EQ(GetUserDataDir(), GetResourcesDir());
+        // A data home that leads into the application data folder.
+        fs::create_directories(app.Path() / "Tessalind" / "Quillmarchmac");
+        SetResourcesDir((app.Path() / "Tessalind" / "Quillmarchmac").string());
+        TEnvGuard xdg("XDG_DATA_HOME", app.Path().c_str());
+        expectNone("The folder " + GetResourcesDir() + " holds the game's own data.");
     }
 }
 

@@ -11,7 +11,9 @@
 #include "core/base/Log.h"
 #include "engine/EngineStartup.h"
 #include "game/LogFile.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -58,6 +60,25 @@ TEST_F(LogFileTest, LinesGoToTheFileInThePlayerFolderAndStillWhereTheyWentBefore
     Log("GAME", "three");
     EXPECT_EQ(FileText(GetLogFileName()), "OLD: line\nGAME: one\nPACK: two\n");
     EXPECT_EQ(before.Lines().back(), "GAME: three");
+}
+
+// Without a player data folder the lines go where they went before, and no
+// file is made anywhere: not in the current folder, where the game's own
+// data lies.
+TEST_F(LogFileTest, WithoutAPlayerFolderNoFileIsMade) {
+    TTempDir app("app-data");
+    TCurrentFolder current(app.Path());
+    TEnvGuard xdg("XDG_DATA_HOME", nullptr);
+    TEnvGuard home("HOME", nullptr);
+    EXPECT_EQ(GetLogFileName(), "");
+    ClearLogFile();
+    OpenLogFile();
+    EXPECT_FALSE(IsLogFileOpen());
+    Log("GAME", "one");
+    ClearLogFile();
+    CloseLogFile();
+    EXPECT_EQ(before.Lines(), std::vector<std::string>{"GAME: one"});
+    EXPECT_TRUE(std::filesystem::is_empty(app.Path()));
 }
 
 TEST_F(LogFileTest, AFullFileBecomesTheOldOneAndTheLatestLinesAreKept) {

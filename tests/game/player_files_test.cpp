@@ -8,6 +8,8 @@
 #include "game/PlayerDataFile.h"
 #include "tests/game/PlayerDataDescribe.h"
 #include "tests/game/PlayerDataTestSupport.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
 
 namespace playerdata {
 namespace {
@@ -282,7 +284,21 @@ std::vector<Damage> Damages() {
     };
 }
 
+// The paths the damage listener was told, "<path> -> <kept as>", while it
+// lives.
+class TDamageHeard {
+public:
+    TDamageHeard() {
+        SetPlayerFileDamageListener([this](const std::string& path, const std::string& keptAs) {
+            heard.push_back(path + " -> " + keptAs);
+        });
+    }
+    ~TDamageHeard() { SetPlayerFileDamageListener(nullptr); }
+    std::vector<std::string> heard;
+};
+
 TEST_F(PlayerFilesTest, ADamagedFileIsSetAsideAndTheDataStartsEmpty) {
+    TDamageHeard damage;
     for (const FileCase& c : FileCases()) {
         ASSERT_TRUE(c.saveSample(Engine()));
         const std::string good = ReadFileBytes(UserFile(c.fileName));
@@ -306,6 +322,9 @@ TEST_F(PlayerFilesTest, ADamagedFileIsSetAsideAndTheDataStartsEmpty) {
             EXPECT_EQ(ReadFileBytes(aside), bad);
             EXPECT_TRUE(log.Has({"PLAYER: ", UserFile(c.fileName), "is damaged", aside}))
                 << (log.Lines().empty() ? "" : log.Lines().back());
+            // And the game hears of it, to tell the player.
+            EXPECT_EQ(damage.heard, std::vector<std::string>{UserFile(c.fileName) + " -> " + aside});
+            damage.heard.clear();
 
             // The next save writes a fresh, readable file and leaves it alone.
             ASSERT_TRUE(c.saveSample(Engine()));
@@ -349,6 +368,7 @@ TEST_F(PlayerFilesTest, ADamagedFileThatCannotBeSetAsideIsNeverWrittenOver) {
 }
 
 TEST_F(PlayerFilesTest, ADamagedShippedFileIsLoggedAndLeftAlone) {
+    TDamageHeard damage;
     TTempDir scratch;
     scratch.Write("bad", "garbage\n");
     std::filesystem::copy_file(scratch.File("bad"), AppFile("highscores.dat"));
@@ -357,6 +377,51 @@ TEST_F(PlayerFilesTest, ADamagedShippedFileIsLoggedAndLeftAlone) {
     EXPECT_EQ(Describe(scores), "");
     EXPECT_TRUE(log.Has({"PLAYER: ", AppFile("highscores.dat"), "is damaged", "not read"}));
     EXPECT_EQ(ReadFileBytes(AppFile("highscores.dat")), "garbage\n");
+    EXPECT_EQ(damage.heard, std::vector<std::string>{});
+}
+
+// Without a player data folder nothing is read as the player's and nothing
+// is written: not into the application data folder, whose shipped copies are
+// still read (and a damaged one there is not set aside), nor anywhere else.
+TEST_F(PlayerFilesTest, WithoutAPlayerDataFolderOnlyTheShippedCopiesAreRead) {
+    WritePlayerFile(AppFile("highscores.dat"),
+                    "<highscores><recordtables><recordtable name=\"rome\"><records>"
+                    "<record><params><param name=\"Score\">900</param></params></record>"
+                    "</records></recordtable></recordtables></highscores>",
+                    GetHighScoresFileKey());
+    TTempDir scratch;
+    scratch.Write("bad", "garbage\n");
+    for (const char* name : {"users.dat", "options.dat", "records.dat"}) {
+        std::filesystem::copy_file(scratch.File("bad"), AppFile(name));
+    }
+    const std::string shippedScores = ReadFileBytes(AppFile("highscores.dat"));
+    TEnvGuard noXdg("XDG_DATA_HOME", nullptr);
+    TEnvGuard noHome("HOME", nullptr);
+    ASSERT_EQ(UserDir(), "");
+    EXPECT_TRUE(IsSavingOff(Engine()));
+
+    Ref<THighScores> scores = NewHighScores();
+    EXPECT_EQ(scores->Load(Engine(), false), TPlayerFileLoad::kLoaded);
+    EXPECT_EQ(Describe(scores), "rome: {Score=900,Player=} | ");
+    Ref<TUserProfileCollection> profiles = NewProfiles();
+    EXPECT_EQ(profiles->Load(Engine()), TPlayerFileLoad::kMissing);
+    Ref<TLevelRecords> records = NewLevelRecords();
+    EXPECT_EQ(records->Load(Engine()), TPlayerFileLoad::kDamaged);
+    DoneGlobalOptions();
+    InitGlobalOptions();
+    EXPECT_EQ(DescribeOptions(), "FullScreenMode=;MusicVolume=;PlayerName=;");
+
+    profiles->FindOrAdd("Ann");
+    EXPECT_FALSE(profiles->Save(Engine()));
+    EXPECT_FALSE(scores->Save(Engine()));
+    EXPECT_FALSE(records->Save(Engine()));
+    EXPECT_FALSE(SaveSampleOptions());
+    EXPECT_TRUE(log.Has({"Cannot save users.dat: Neither XDG_DATA_HOME nor HOME"}));
+    for (const char* name : {"users.dat", "options.dat", "records.dat"}) {
+        EXPECT_EQ(ReadFileBytes(AppFile(name)), "garbage\n") << name;
+        EXPECT_FALSE(std::filesystem::exists(AppFile(std::string(name) + ".damaged-1"))) << name;
+    }
+    EXPECT_EQ(ReadFileBytes(AppFile("highscores.dat")), shippedScores);
 }
 
 // ---------------------------------------------------------------------------
