@@ -736,8 +736,8 @@ def story_page():
             '<stop offset="0.75" class="stop-gold-dark" stop-opacity="0"/>'
             '<stop offset="1" class="stop-gold-dark" stop-opacity="0.5"/></radialGradient></defs>\n')
     out += '<rect width="1024" height="768" fill="url(#paper)"/>\n'
-    # A faint map in the corner and a quill.
-    out += f'<g opacity="0.18">{compass(860, 600, 90)}</g>\n'
+    # A quill; the faint compass in the corner is a picture of its own
+    # (story_compass), placed by the screen's data clear of the text.
     out += ('<g transform="translate(96 132) rotate(-28)">'
             '<path d="M 0 0 Q 60 -26 150 -10 Q 70 4 0 0 Z" class="fill-parchment-shade stroke-ink-deep" stroke-width="1.5"/>'
             '<path d="M 0 0 L 150 -10" class="stroke-ink-deep" stroke-width="1.2"/>'
@@ -750,6 +750,9 @@ def story_page():
         for y in (151, 671):
             out += f'<circle cx="{x}" cy="{y}" r="5" class="fill-gold-dark"/>\n'
     write("story_page", out + '</g>\n')
+    out = header(196, 216, "The faint compass in the story page's corner.")
+    out += f'<g opacity="0.18">{compass(98, 116, 90)}</g>\n'
+    write("story_compass", out)
 
 
 def spark():
