@@ -33,7 +33,9 @@ place on its screen), where it would show in part around it.
 On every screen, no button's face (its normal and lit pictures, opaque
 part) may share a pixel with a frame drawn by a picture of the same screen:
 the element "frame" of the picture's source, rasterised alone at the size
-of the picture's widget. A built picture's source is the SVG the data
+of the picture's widget; the whole-screen pictures a screen's code chooses
+while it plays (the bonus round's background, the big mosaic) are listed in
+CHOSEN_PICTURES. A built picture's source is the SVG the data
 build's lists (DATA/*.cmake, DATA/CMakeLists.txt) make it from, or else the
 one of its name under DATA/art.
 """
@@ -222,12 +224,12 @@ def check_ribbons(source, placed, resources, tmp, problems):
     pictures, beside the map's source, where the definition puts them);
     answers how many ribbons it checked."""
     folder = os.path.dirname(source)
+    places = [(s, p) for s, p, w, _, _ in placed if w.get("type") == "QuillmarchMapLocation"]
     ribbons = {}
     for screen, path, widget, x, y in placed:
-        if widget.get("type") != "image_widget" or "/" not in path:
+        if widget.get("type") != "image_widget":
             continue
-        place = next((p for s, p, w, _, _ in placed
-                      if s == screen and path.startswith(p + "/") and w.get("type") == "QuillmarchMapLocation"), None)
+        place = next((p for s, p in places if s == screen and path.startswith(p + "/")), None)
         file = resources.get((widget.get("resourcename") or "").lower())
         if place is None or file is None:
             continue
@@ -334,6 +336,14 @@ def picture_sources(data):
     return source
 
 
+# Whole-screen pictures that a screen's code chooses while it plays, which
+# its definition cannot name: (screen, the names' start). The bonus round's
+# background ("bg_group/background", its level's "bg_image") and the big
+# mosaic's picture, whose cells tile the screen from its corner.
+CHOSEN_PICTURES = [("GS_GameBonus", "minigames_bonus_"), ("GS_GameBigMosaic", "minigames_mosaic_")]
+SCREEN = (1024, 768)
+
+
 def check_frames(placed, resources, files, data, tmp, problems):
     """Each button against the frames drawn on its screen (the element
     "frame" of a picture's source, drawn at the picture's widget's size
@@ -341,16 +351,20 @@ def check_frames(placed, resources, files, data, tmp, problems):
     source = picture_sources(data)
     framed, drawn = {}, {}
     frames = []
-    for screen, path, widget, x, y in placed:
-        file = resources.get((widget.get("resourcename") or "").lower())
-        svg = file and widget.get("type") == "image_widget" and source(file)
+    screens = {s for s, _, _, _, _ in placed}
+    pictures = [(s, p, w.get("resourcename"), (number(w, "width"), number(w, "height")), x, y)
+                for s, p, w, x, y in placed if w.get("type") == "image_widget"]
+    pictures += [(s, name, name, SCREEN, 0, 0) for s, start in CHOSEN_PICTURES if s in screens
+                 for name in resources if name.startswith(start)]
+    for screen, path, name, size, x, y in pictures:
+        file = resources.get((name or "").lower())
+        svg = file and source(file)
         if not svg:
             continue
         if svg not in framed:
             framed[svg] = any(e.get("id") == "frame" for e in ET.parse(svg).getroot().iter())
         if not framed[svg]:
             continue
-        size = (number(widget, "width"), number(widget, "height"))
         if (svg, size) not in drawn:
             drawn[(svg, size)] = elements_mask(svg, named("frame"), tmp, size=size)
         frames.append((screen, path, moved(drawn[(svg, size)], x, y)))

@@ -85,10 +85,17 @@ def button(name, x, y):
             '</widgets></widget>')
 
 
-def screens(place, buttons, big):
+# The bonus round's background, which its screen chooses while it plays: a
+# whole screen with a frame line 4 pixels in from its edges.
+BONUS = ('<svg xmlns="http://www.w3.org/2000/svg" width="1024" height="768"><g id="frame">'
+         '<rect x="4" y="4" width="1016" height="760" fill="none" stroke="#a80" stroke-width="2"/></g></svg>')
+
+
+def screens(place, buttons, big, bonus):
     """The map's screen with the place at place; the framed page's screen
-    with a button at each of buttons; and the screen that draws the page
-    twice as large, 20 right and 10 down, with its button at big."""
+    with a button at each of buttons; the screen that draws the page
+    twice as large, 20 right and 10 down, with its button at big; and, with
+    bonus, the bonus round's screen with its button there."""
     return ('<gamescreen name="GS_Map"><window left="0" top="0"><widgets>'
             '<widget type="image_widget" name="background" width="200" height="100" resourcename="map"/>'
             '<widget type="group_widget" name="places" anchor_left="0" anchor_top="0"><widgets>'
@@ -102,7 +109,9 @@ def screens(place, buttons, big):
             + '</widgets></window></gamescreen>'
             '<gamescreen name="GS_Big"><window left="20" top="10"><widgets>'
             '<widget type="image_widget" name="page" width="400" height="200" resourcename="page_big"/>'
-            + button("button_big", *big) + '</widgets></window></gamescreen>')
+            + button("button_big", *big) + '</widgets></window></gamescreen>'
+            + ('<gamescreen name="GS_GameBonus"><window left="0" top="0"><widgets>' + button("button_menu", *bonus)
+               + '</widgets></window></gamescreen>' if bonus else ''))
 
 
 ROAD = [("a_b", "M10 10 Q100 30 190 20", "2 10")]
@@ -115,11 +124,11 @@ def item(name, x, y):
 
 
 def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None, place=(20, 10),
-        buttons=((80, 40),), big=(100, 60)):
+        buttons=((80, 40),), big=(100, 60), bonus=None):
     """layers: per layer a list of (name, x, y); footings: the items' marks
     by name; place: the map place's top left; buttons: the framed page's
-    buttons' top lefts; big: the large page's button's. Answers (exit
-    status, output)."""
+    buttons' top lefts; big: the large page's button's; bonus: the bonus
+    round's button's. Answers (exit status, output)."""
     with tempfile.TemporaryDirectory() as tmp:
         art = os.path.join(tmp, "art", "here")
         os.makedirs(art)
@@ -145,14 +154,15 @@ def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None, pl
                     + "".join(params) + '</item></item_type></group></magic_items>'
                     '<widget type="group_widget" name="locations"><widgets>'
                     '<widget type="group_widget" name="here"><widgets>' + "".join(groups)
-                    + '</widgets></widget></widgets></widget>' + screens(place, buttons, big) + '</game>')
+                    + '</widgets></widget></widgets></widget>' + screens(place, buttons, big, bonus) + '</game>')
         # The screens' pictures, in a resource list beside the definition.
         os.makedirs(os.path.join(tmp, "resources"))
         with open(os.path.join(tmp, "resources", "pictures.xml"), "w") as f:
             f.write('<resources><content>' + "".join(
                 f'<resource name="{name}" type="ImageResource" file="data\\images\\{file}"/>'
                 for name, file in [("map", "map.jpg"), ("place_a", "place_a.png"), ("page", "page.jpg"),
-                                   ("page_big", "panel_big.png"), ("button", "button.png")])
+                                   ("page_big", "panel_big.png"), ("button", "button.png"),
+                                   ("minigames_bonus_here", "bonus_here.jpg")])
                 + '</content></resources>')
         world_art = os.path.join(tmp, "data", "art", "world")
         os.makedirs(world_art)
@@ -161,7 +171,7 @@ def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None, pl
             f.write(map_svg(roads))
         with open(os.path.join(world_art, "place_a.svg"), "w") as f:
             f.write(PLACE)
-        for name, text in (("page", PAGE), ("button", BUTTON)):
+        for name, text in (("page", PAGE), ("button", BUTTON), ("bonus_here", BONUS)):
             with open(os.path.join(tmp, "data", "art", name + ".svg"), "w") as f:
                 f.write(text)
         with open(os.path.join(tmp, "data", "pictures.cmake"), "w") as f:
@@ -237,6 +247,11 @@ CASES = [
     ("a button over a frame drawn larger, made under another name", [[("a", 10, 40)]], {"big": (360, 60)}, 1,
      ["GS_Big: button_big (image_normal) lies on the frame of page"]),
     ("a button where another screen's frame is", [[("a", 10, 40)]], {"big": (160, 80)}, 0, ["0 problems"]),
+    # The bonus background's line at x 1019 to 1021.
+    ("a button inside the frame of a picture chosen while the screen plays", [[("a", 10, 40)]],
+     {"bonus": (960, 700)}, 0, ["0 problems", "3 buttons against 3 frames"]),
+    ("a button over the frame of a picture chosen while the screen plays", [[("a", 10, 40)]],
+     {"bonus": (990, 700)}, 1, ["GS_GameBonus: button_menu (image_normal) lies on the frame of minigames_bonus_here"]),
 ]
 
 failed = 0
