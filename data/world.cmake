@@ -8,7 +8,7 @@ foreach(picture map_background cabinet_background story_page)
   qm_data_svg(SOURCE art/world/${picture}.svg OUTPUT data/images/world/${picture}.jpg QUALITY 88)
 endforeach()
 
-set(world_pictures map_location_glow map_progress_frame map_progress_fill map_panel scroll_edge
+set(world_pictures story_compass map_location_glow map_progress_frame map_progress_fill map_panel scroll_edge
     marker_locked marker_current marker_expert marker_non_expert marker_glow
     medallion_base trophy_empty_cup trophy_empty_plaque trophy_bubble medal_plate
     medal_error medal_hint medal_speed spark)

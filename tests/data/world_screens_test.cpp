@@ -3,7 +3,8 @@
 // player by typing a name, the main menu greets them and shows an empty
 // medallion, its start button opens the story over the menu's rolling
 // picture and then the map with its first-visit help, where the first place
-// is open and the others sealed; a later start rolls the menu's picture up
+// is open and the others sealed; the story's paragraphs lie evenly spaced and
+// clear of its page's compass; a later start rolls the menu's picture up
 // off the map, where pointing at a place explains it and a click on a sealed
 // one opens the sealed message; the trophy cabinet shows owned and
 // empty looks and explains a trophy under the pointer; the options keep the
@@ -13,8 +14,12 @@
 // test-artifacts/world of the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +33,7 @@
 #include "tests/support/GameHarness.h"
 #include "tests/support/TempDir.h"
 #include "world/MapControl.h"
+#include "widgets/TextWidget.h"
 #include "world/Medallion.h"
 
 namespace {
@@ -167,6 +173,94 @@ TEST_F(WorldScreens, AFirstStartGoesFromTheMenuThroughTheStoryToTheMap) {
         EXPECT_FALSE(Visible(path + "/completed")) << location;
     }
     Shot("06-map");
+}
+
+// The story written out, as the player reads it once the menu's picture has
+// rolled away: the gaps between its paragraphs' ink (the frame's pixels in
+// the text's colour) are even, and the last paragraph's ink stays out of the
+// box the faint compass draws in, where the data places it.
+TEST_F(WorldScreens, TheStorysParagraphGapsAreEvenAndItsLastParagraphIsClearOfTheCompass) {
+    StartWithNewPlayer();
+    game_->ClickAt("button_start");
+    game_->Step(1, 20);
+    ASSERT_EQ(game_->StackNames(), "GS_Main GS_History");
+    ASSERT_TRUE(RunUntil([&] { return !game_->Find("scenario_group/scenario_scroll"); }));
+    game_->ClickAt("text_history");
+    game_->Step(2, 20);
+    ASSERT_EQ(game_->Find("text_history")->GetProperty("visualization_state").ToInt(), 2);
+    game_->MouseMove(1020, 10);
+    Shot("18-story-read");
+
+    // The compass's drawn box: its picture's pixels that show at all.
+    const Ref<IWidget> compass = game_->Find("compass");
+    ASSERT_TRUE(compass);
+    const Ref<ISurface> alone = game_->Engine().CreateSurface();
+    alone->SetSize(compass->GetWidth(), compass->GetHeight());
+    alone->SetTransparent(true);
+    compass->Render(*alone, 0, 0);
+    const TPoint compassCentre = game_->CenterOf("compass");
+    const int32_t compassLeft = compassCentre.x - compass->GetWidth() / 2;
+    const int32_t compassTop = compassCentre.y - compass->GetHeight() / 2;
+    int32_t boxLeft = INT32_MAX, boxTop = INT32_MAX, boxRight = -1, boxBottom = -1;
+    for (int32_t y = 0; y < alone->GetHeight(); ++y) {
+        for (int32_t x = 0; x < alone->GetWidth(); ++x) {
+            uint32_t pixel = 0;
+            alone->GetPixel(x, y, pixel);
+            if ((pixel >> 24) == 0) continue;
+            boxLeft = std::min(boxLeft, compassLeft + x);
+            boxRight = std::max(boxRight, compassLeft + x);
+            boxTop = std::min(boxTop, compassTop + y);
+            boxBottom = std::max(boxBottom, compassTop + y);
+        }
+    }
+    ASSERT_GE(boxRight, 0) << "the compass draws nothing";
+
+    // Each paragraph's inked rows, from its widget's top to the next one's.
+    const char* const paragraphs[] = {"paragraph_1", "paragraph_2", "paragraph_3"};
+    auto* first = dynamic_cast<TTextWidget*>(game_->Find("text_history/paragraph_1").get());
+    ASSERT_NE(first, nullptr);
+    const uint32_t ink = uint32_t(first->GetProperty("fillcolor").ToInt64()) & 0xFFFFFF;
+    const Ref<IWidget> text = game_->Find("text_history");
+    const TPoint textCentre = game_->CenterOf("text_history");
+    const int32_t textLeft = textCentre.x - text->GetWidth() / 2;
+    const int32_t textTop = textCentre.y - text->GetHeight() / 2;
+    const auto inked = [&](int32_t x, int32_t y) {
+        const uint32_t pixel = game_->Pixel(x, y) & 0xFFFFFF;
+        for (int shift = 0; shift < 24; shift += 8) {
+            if (std::abs(int(pixel >> shift & 0xFF) - int(ink >> shift & 0xFF)) > 48) return false;
+        }
+        return true;
+    };
+    struct TInk {
+        int32_t top = INT32_MAX, bottom = -1;
+    };
+    std::vector<TInk> inks;
+    for (size_t i = 0; i < std::size(paragraphs); ++i) {
+        const int32_t from = textTop + int32_t(game_->Find(std::string("text_history/") + paragraphs[i])->GetTop());
+        const int32_t to = i + 1 < std::size(paragraphs)
+                               ? textTop + int32_t(game_->Find(std::string("text_history/") + paragraphs[i + 1])->GetTop())
+                               : textTop + text->GetHeight();
+        TInk rows;
+        int overCompass = 0;
+        for (int32_t y = from; y < std::min(to, 768); ++y) {
+            for (int32_t x = textLeft; x < textLeft + text->GetWidth(); ++x) {
+                if (!inked(x, y)) continue;
+                rows.top = std::min(rows.top, y);
+                rows.bottom = std::max(rows.bottom, y);
+                if (x >= boxLeft && x <= boxRight && y >= boxTop && y <= boxBottom) ++overCompass;
+            }
+        }
+        ASSERT_GE(rows.bottom, 0) << paragraphs[i] << " shows no ink";
+        EXPECT_EQ(overCompass, 0) << paragraphs[i] << "'s ink over the compass, drawn from (" << boxLeft << ", "
+                                  << boxTop << ") to (" << boxRight << ", " << boxBottom << ")";
+        inks.push_back(rows);
+    }
+    const int32_t firstGap = inks[1].top - inks[0].bottom;
+    const int32_t secondGap = inks[2].top - inks[1].bottom;
+    EXPECT_GT(firstGap, 16);
+    EXPECT_LE(std::abs(firstGap - secondGap), 2)
+        << "the paragraphs' ink: rows " << inks[0].top << "-" << inks[0].bottom << ", " << inks[1].top << "-"
+        << inks[1].bottom << ", " << inks[2].top << "-" << inks[2].bottom;
 }
 
 TEST_F(WorldScreens, OnTheMapAPlaceUnderThePointerIsExplainedAndASealedOneSaysWhatOpensIt) {

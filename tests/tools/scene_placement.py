@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Checks where the location scenes' items stand, from what is drawn.
 
-    scene_placement.py RSVG_CONVERT DEFINITION FILES ART MAP
+    scene_placement.py RSVG_CONVERT DEFINITION FILES ART MAP DATA
 
 DEFINITION is the assembled game definition (ini/Quillmarch.xml with its
 parts put in); FILES the folder the definition's file names are relative to
 (the built data); ART the scenes' sources (data/art/scenes); MAP the map's
-source (data/art/world/map_background.svg). Every copy of the picture group
+source (data/art/world/map_background.svg); DATA the data's sources
+(data/). Pictures are named by the definition and by the resource lists
+beside it (../resources/*.xml). Every copy of the picture group
 "locations" in the definition is checked: for each location and each layer
 L, the items shown with it are those of layers 1 to L (the lower layers'
 items stand in L's picture as bought). An item's area is the opaque part
@@ -22,9 +24,23 @@ data-footing="water": a boat, a bridge) or in a far building.
 
 On the map, each road (the elements "road_<from>_<to>", their whole course,
 dashes or not) must run on the land (the elements "land_<n>") and off the
-mountain symbols (the element "mountains").
+mountain symbols (the element "mountains"); and nothing the map draws (its
+elements marked data-item: trees, mountains, the ship...) may lie under the
+ribbon that carries a place's name (the element "ribbon" of the place's
+pictures, whose sources lie beside the map's, where the definition puts the
+place on its screen), where it would show in part around it.
+
+On every screen, no button's face (its normal and lit pictures, opaque
+part) may share a pixel with a frame drawn by a picture of the same screen:
+the element "frame" of the picture's source, rasterised alone at the size
+of the picture's widget; the whole-screen pictures a screen's code chooses
+while it plays (the bonus round's background, the big mosaic) are listed in
+CHOSEN_PICTURES. A built picture's source is the SVG the data
+build's lists (DATA/*.cmake, DATA/CMakeLists.txt) make it from, or else the
+one of its name under DATA/art.
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -111,17 +127,23 @@ def meet(a, b):
     return n, where
 
 
-def elements_mask(svg_path, wanted, tmp, plain_strokes=False):
-    """The opaque pixels of the elements of an SVG whose ids wanted(id)
+def elements_mask(svg_path, wanted, tmp, plain_strokes=False, box=None, size=None):
+    """The opaque pixels of the elements of an SVG that wanted(element)
     accepts, drawn alone (in their order, with the picture's definitions and
     style) at full opacity on the picture's canvas; None if there is none.
-    plain_strokes draws dashed lines whole."""
+    plain_strokes draws dashed lines whole; box (x, y, w, h) draws only that
+    part of the canvas, its pixels still counted from the canvas's corner;
+    size (w, h) draws the picture at that size."""
     tree = ET.parse(svg_path)
     root = tree.getroot()
-    found = [e for e in root.iter() if e.get("id") is not None and wanted(e.get("id"))]
+    found = [e for e in root.iter() if wanted(e)]
     if not found:
         return None
     keep = ET.Element(root.tag, {k: v for k, v in root.attrib.items()})
+    if box:
+        keep.set("width", str(box[2]))
+        keep.set("height", str(box[3]))
+        keep.set("viewBox", " ".join(str(v) for v in box))
     for child in root:
         if child.tag in (SVG + "defs", SVG + "style"):
             keep.append(child)
@@ -132,17 +154,38 @@ def elements_mask(svg_path, wanted, tmp, plain_strokes=False):
             for e in element.iter():
                 e.attrib.pop("stroke-dasharray", None)
                 e.attrib.pop("stroke-opacity", None)
+        # A picture may take its colours from a stylesheet beside it, which
+        # the copy does not find: what it paints is drawn in black.
+        for e in element.iter():
+            for paint in ("fill", "stroke"):
+                if f"{paint}-" in e.get("class", "") and e.get(paint) is None:
+                    e.set(paint, "#000")
         keep.append(element)
     alone = os.path.join(tmp, "alone.svg")
     ET.ElementTree(keep).write(alone, encoding="utf-8", xml_declaration=True)
     png = os.path.join(tmp, "alone.png")
-    subprocess.run([RSVG, "--output", png, alone], check=True)
-    return mask(png)[0]
+    scale = ["--width", str(size[0]), "--height", str(size[1])] if size else []
+    subprocess.run([RSVG, "--output", png] + scale + [alone], check=True)
+    return mask(png, *(box[:2] if box else (0, 0)))[0]
+
+
+def moved(m, dx, dy):
+    return {y + dy: {x + dx for x in xs} for y, xs in m.items()}
+
+
+def bounds(m):
+    """The box around a mask's pixels: (x, y, w, h)."""
+    xs = [x for row in m.values() for x in row]
+    return min(xs), min(m), max(xs) - min(xs) + 1, max(m) - min(m) + 1
+
+
+def named(element_id):
+    return lambda e: e.get("id") == element_id
 
 
 def element_mask(svg_path, element_id, tmp):
     """The opaque pixels of one element of a scene's layer source."""
-    return elements_mask(svg_path, lambda i: i == element_id, tmp)
+    return elements_mask(svg_path, named(element_id), tmp)
 
 
 def foot(m):
@@ -175,11 +218,51 @@ def footing(art, loc, name):
     return ET.parse(source).getroot().get("data-footing", "land")
 
 
+def check_ribbons(source, placed, resources, tmp, problems):
+    """What the map draws (its elements marked "data-item") against the
+    ribbons under the places' names (the element "ribbon" of each place's
+    pictures, beside the map's source, where the definition puts them);
+    answers how many ribbons it checked."""
+    folder = os.path.dirname(source)
+    places = [(s, p) for s, p, w, _, _ in placed if w.get("type") == "QuillmarchMapLocation"]
+    ribbons = {}
+    for screen, path, widget, x, y in placed:
+        if widget.get("type") != "image_widget":
+            continue
+        place = next((p for s, p in places if s == screen and path.startswith(p + "/")), None)
+        file = resources.get((widget.get("resourcename") or "").lower())
+        if place is None or file is None:
+            continue
+        picture = os.path.join(folder, os.path.splitext(os.path.basename(file))[0] + ".svg")
+        ribbon = os.path.exists(picture) and elements_mask(picture, named("ribbon"), tmp)
+        if ribbon:
+            whole = ribbons.setdefault(place.rsplit("/", 1)[-1], {})
+            for ry, xs in moved(ribbon, x, y).items():
+                whole.setdefault(ry, set()).update(xs)
+    if not ribbons:
+        problems.append("map: no place's picture has an element 'ribbon'")
+    root = ET.parse(source).getroot()
+    items = [e.get("id") for e in root.iter() if e.get("data-item") is not None]
+    if not items:
+        problems.append(f"{source}: no elements marked 'data-item'")
+    for place, ribbon in ribbons.items():
+        # Drawn in the ribbon's box only: the whole map once per item is slow.
+        box = bounds(ribbon)
+        under = elements_mask(source, lambda e: e.get("data-item") is not None, tmp, box=box) or {}
+        if not meet(under, ribbon)[0]:
+            continue
+        for item in items:
+            n, at = meet(elements_mask(source, named(item), tmp, box=box) or {}, ribbon)
+            if n:
+                problems.append(f"map: {item} lies under the ribbon of {place} ({n} pixels, at {at})")
+    return len(ribbons)
+
+
 def check_map(source, tmp, problems):
     """The map's roads against its water and its mountains; answers how many
     roads it checked."""
-    land = elements_mask(source, lambda i: i.startswith("land_"), tmp)
-    mountains = elements_mask(source, lambda i: i == "mountains", tmp)
+    land = elements_mask(source, lambda e: (e.get("id") or "").startswith("land_"), tmp)
+    mountains = elements_mask(source, named("mountains"), tmp)
     root = ET.parse(source).getroot()
     roads = [e.get("id") for e in root.iter() if (e.get("id") or "").startswith("road_")]
     for what, found in (("no elements 'land_<n>'", land), ("no element 'mountains'", mountains),
@@ -189,7 +272,7 @@ def check_map(source, tmp, problems):
     if not land or not mountains:
         return 0
     for road in roads:
-        course = elements_mask(source, lambda i: i == road, tmp, plain_strokes=True)
+        course = elements_mask(source, named(road), tmp, plain_strokes=True)
         name = road[len("road_"):]
         if not course:
             problems.append(f"map: the road {name} draws nothing")
@@ -207,9 +290,109 @@ def number(widget, name):
     return int(float(widget.get(name, "0")))
 
 
+def placed_widgets(root):
+    """Every widget of every screen where it lies on the screen: (screen,
+    path, element, left, top); a widget's anchors count from its parent's."""
+    out = []
+
+    def walk(screen, parent, path, x, y):
+        children = parent.find("widgets")
+        for widget in (children.findall("widget") if children is not None else []):
+            wx, wy = x + number(widget, "anchor_left"), y + number(widget, "anchor_top")
+            wpath = f"{path}/{widget.get('name')}" if path else widget.get("name")
+            out.append((screen, wpath, widget, wx, wy))
+            walk(screen, widget, wpath, wx, wy)
+
+    for screen in root.iter("gamescreen"):
+        window = screen.find("window")
+        if window is not None:
+            walk(screen.get("name"), window, "", number(window, "left"), number(window, "top"))
+    return out
+
+
+def picture_sources(data):
+    """The built pictures' sources: a function from a picture's file (as the
+    resource lists name it) to its SVG under DATA/art, or None. A picture
+    the data build makes under another name is found in the build's lists,
+    any other by its name."""
+    named_apart, found = {}, {}
+    for listing in [os.path.join(data, n) for n in sorted(os.listdir(data))
+                    if n.endswith(".cmake") or n == "CMakeLists.txt"]:
+        text = open(listing, encoding="utf-8").read()
+        for src, out in re.findall(r"qm_data_svg\(SOURCE\s+(\S+)\s+OUTPUT\s+(\S+)", text):
+            if "$" not in src + out:
+                named_apart[out] = os.path.join(data, src)
+    for folder, _, names in os.walk(os.path.join(data, "art")):
+        for name in names:
+            if name.endswith(".svg"):
+                found.setdefault(name[:-4], []).append(os.path.join(folder, name))
+
+    def source(file):
+        file = file.replace("\\", "/")
+        if file in named_apart:
+            return named_apart[file]
+        candidates = found.get(os.path.splitext(os.path.basename(file))[0], [])
+        return candidates[0] if len(candidates) == 1 else None
+    return source
+
+
+# Whole-screen pictures that a screen's code chooses while it plays, which
+# its definition cannot name: (screen, the names' start). The bonus round's
+# background ("bg_group/background", its level's "bg_image") and the big
+# mosaic's picture, whose cells tile the screen from its corner.
+CHOSEN_PICTURES = [("GS_GameBonus", "minigames_bonus_"), ("GS_GameBigMosaic", "minigames_mosaic_")]
+SCREEN = (1024, 768)
+
+
+def check_frames(placed, resources, files, data, tmp, problems):
+    """Each button against the frames drawn on its screen (the element
+    "frame" of a picture's source, drawn at the picture's widget's size
+    where it lies); answers (frames, buttons) checked."""
+    source = picture_sources(data)
+    framed, drawn = {}, {}
+    frames = []
+    screens = {s for s, _, _, _, _ in placed}
+    pictures = [(s, p, w.get("resourcename"), (number(w, "width"), number(w, "height")), x, y)
+                for s, p, w, x, y in placed if w.get("type") == "image_widget"]
+    pictures += [(s, name, name, SCREEN, 0, 0) for s, start in CHOSEN_PICTURES if s in screens
+                 for name in resources if name.startswith(start)]
+    for screen, path, name, size, x, y in pictures:
+        file = resources.get((name or "").lower())
+        svg = file and source(file)
+        if not svg:
+            continue
+        if svg not in framed:
+            framed[svg] = any(e.get("id") == "frame" for e in ET.parse(svg).getroot().iter())
+        if not framed[svg]:
+            continue
+        if (svg, size) not in drawn:
+            drawn[(svg, size)] = elements_mask(svg, named("frame"), tmp, size=size)
+        frames.append((screen, path, moved(drawn[(svg, size)], x, y)))
+    faces = {}
+    buttons = 0
+    for screen, path, widget, x, y in placed:
+        if widget.get("type") != "ButtonControl" or not any(s == screen for s, _, _ in frames):
+            continue
+        buttons += 1
+        for look, image, ix, iy in [(p.rsplit("/", 1)[-1], w, ix, iy) for s, p, w, ix, iy in placed
+                                    if s == screen and p.startswith(path + "/image_")]:
+            file = resources.get((image.get("resourcename") or "").lower())
+            if look == "image_disabled" or file is None:
+                continue
+            if (file, ix, iy) not in faces:
+                faces[(file, ix, iy)] = mask(os.path.join(files, file.replace("\\", "/")), ix, iy)[0]
+            for fscreen, fpath, frame in frames:
+                n, at = meet(faces[(file, ix, iy)], frame) if fscreen == screen else (0, None)
+                if n:
+                    problems.append(f"{screen}: {path} ({look}) lies on the frame of {fpath} ({n} pixels, at {at})")
+    if not frames:
+        problems.append(f"no screen shows a picture with an element 'frame' (sources under {data}/art)")
+    return len(frames), buttons
+
+
 def main():
     global RSVG
-    RSVG, definition, files, art, map_source = sys.argv[1:6]
+    RSVG, definition, files, art, map_source, data = sys.argv[1:7]
     root = ET.parse(definition).getroot()
     # Resource name -> file, from the scene store's picture lists.
     resources = {}
@@ -217,6 +400,13 @@ def main():
         value = param.get("value", "")
         if value.lower().endswith(".png"):
             resources[param.get("name", "").lower()] = value.replace("\\", "/")
+    # And every picture of the resource lists beside the definition.
+    listed = os.path.join(os.path.dirname(os.path.dirname(definition)), "resources")
+    for name in [n for n in sorted(os.listdir(listed)) if n.endswith(".xml")] if os.path.isdir(listed) else []:
+        for resource in ET.parse(os.path.join(listed, name)).getroot().iter("resource"):
+            if resource.get("type") == "ImageResource":
+                resources[resource.get("name", "").lower()] = resource.get("file", "").replace("\\", "/")
+    placed = placed_widgets(root)
     groups = [g for g in root.iter("widget") if g.get("name") == "locations" and g.get("type") == "group_widget"]
     if not groups:
         print(f"{definition}: no picture group 'locations'")
@@ -285,9 +475,12 @@ def main():
                             if n:
                                 problems.append(f"{loc}/{lname}: {name} meets {other} ({n} pixels, at {at})")
         roads = check_map(map_source, tmp, problems)
+        ribbons = check_ribbons(map_source, placed, resources, tmp, problems)
+        frames, buttons = check_frames(placed, resources, files, data, tmp, problems)
     for p in dict.fromkeys(problems):
         print(p)
-    print(f"{len(checked)} layers and {roads} roads checked, {len(dict.fromkeys(problems))} problems")
+    print(f"{len(checked)} layers, {roads} roads, {ribbons} ribbons, and {buttons} buttons against "
+          f"{frames} frames checked, {len(dict.fromkeys(problems))} problems")
     return 1 if problems else 0
 
 

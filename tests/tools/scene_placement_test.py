@@ -5,10 +5,14 @@
 
 A location "here" of two layers on a 200 x 100 canvas: a path down the
 middle (x 90 to 110), water (at the top right unless a case moves it), at
-times a far building, and items drawn as discs in square pictures; and a
+times a far building, and items drawn as discs in square pictures; a
 map of the same size, land on its left half and its top right, the sea
-below right, a mountain symbol on the left. Each case places the items or
-the roads and expects the check to pass or to name the fault.
+below right, a mountain symbol on the left, a tree at the top right, and
+one place whose picture has a name ribbon along its foot; and a screen
+whose page has a frame 4 pixels in from its edges, with a button on it, and
+a second screen showing the same frame drawn twice as large from a picture
+made under another name. Each case places the items, the roads, the place
+or the buttons and expects the check to pass or to name the fault.
 """
 import os
 import subprocess
@@ -55,7 +59,59 @@ def map_svg(roads):
             '<rect id="land_1" x="0" y="0" width="100" height="100" class="land" stroke-width="2"/>'
             '<rect id="land_2" x="100" y="0" width="100" height="50" class="land" stroke-width="2"/>'
             '<g id="mountains"><path d="M30 80 L40 60 L50 80 Z" fill="#cb9" stroke="#123"/></g>'
+            '<g id="tree_1" data-item="tree"><circle cx="150" cy="30" r="4" fill="#386"/></g>'
             + paths + '</svg>')
+
+
+# A place's picture, 60 x 40: a disc, and the ribbon along its foot (rows 28
+# to 39); the ribbon's colour comes from a class the picture does not define.
+PLACE = ('<svg xmlns="http://www.w3.org/2000/svg" width="60" height="40">'
+         '<circle cx="30" cy="14" r="13" fill="#ccb"/>'
+         '<g id="ribbon"><rect x="0" y="28" width="60" height="12" class="fill-parchment"/></g></svg>')
+# A page with a frame: a line 4 pixels in from its edges and dots inside
+# its corners; drawn at 200 x 100, or 400 x 200 under another name.
+PAGE = ('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">'
+        '<rect width="200" height="100" fill="#eed"/><g id="frame">'
+        '<rect x="4" y="4" width="192" height="92" fill="none" stroke="#a80" stroke-width="2"/>'
+        '<circle cx="12" cy="12" r="5" fill="#a80"/><circle cx="188" cy="88" r="5" fill="#a80"/></g></svg>')
+# A button's face, 40 x 20, rounded: its corners are transparent.
+BUTTON = ('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">'
+          '<rect x="0" y="0" width="40" height="20" rx="8" fill="#234"/></svg>')
+
+
+def button(name, x, y):
+    return (f'<widget type="ButtonControl" name="{name}" anchor_left="{x}" anchor_top="{y}" width="40" height="20">'
+            '<widgets><widget type="image_widget" name="image_normal" width="40" height="20" resourcename="button"/>'
+            '</widgets></widget>')
+
+
+# The bonus round's background, which its screen chooses while it plays: a
+# whole screen with a frame line 4 pixels in from its edges.
+BONUS = ('<svg xmlns="http://www.w3.org/2000/svg" width="1024" height="768"><g id="frame">'
+         '<rect x="4" y="4" width="1016" height="760" fill="none" stroke="#a80" stroke-width="2"/></g></svg>')
+
+
+def screens(place, buttons, big, bonus):
+    """The map's screen with the place at place; the framed page's screen
+    with a button at each of buttons; the screen that draws the page
+    twice as large, 20 right and 10 down, with its button at big; and, with
+    bonus, the bonus round's screen with its button there."""
+    return ('<gamescreen name="GS_Map"><window left="0" top="0"><widgets>'
+            '<widget type="image_widget" name="background" width="200" height="100" resourcename="map"/>'
+            '<widget type="group_widget" name="places" anchor_left="0" anchor_top="0"><widgets>'
+            f'<widget type="QuillmarchMapLocation" name="a" anchor_left="{place[0]}" anchor_top="{place[1]}"><widgets>'
+            '<widget type="group_widget" name="open"><widgets>'
+            '<widget type="image_widget" name="image" width="60" height="40" resourcename="place_a"/>'
+            '</widgets></widget></widgets></widget></widgets></widget></widgets></window></gamescreen>'
+            '<gamescreen name="GS_Page"><window left="0" top="0"><widgets>'
+            '<widget type="image_widget" name="page" width="200" height="100" resourcename="page"/>'
+            + "".join(button(f"button_{n}", x, y) for n, (x, y) in enumerate(buttons, 1))
+            + '</widgets></window></gamescreen>'
+            '<gamescreen name="GS_Big"><window left="20" top="10"><widgets>'
+            '<widget type="image_widget" name="page" width="400" height="200" resourcename="page_big"/>'
+            + button("button_big", *big) + '</widgets></window></gamescreen>'
+            + ('<gamescreen name="GS_GameBonus"><window left="0" top="0"><widgets>' + button("button_menu", *bonus)
+               + '</widgets></window></gamescreen>' if bonus else ''))
 
 
 ROAD = [("a_b", "M10 10 Q100 30 190 20", "2 10")]
@@ -67,9 +123,12 @@ def item(name, x, y):
             '</widgets></widget>')
 
 
-def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None):
+def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None, place=(20, 10),
+        buttons=((80, 40),), big=(100, 60), bonus=None):
     """layers: per layer a list of (name, x, y); footings: the items' marks
-    by name. Answers (exit status, output)."""
+    by name; place: the map place's top left; buttons: the framed page's
+    buttons' top lefts; big: the large page's button's; bonus: the bonus
+    round's button's. Answers (exit status, output)."""
     with tempfile.TemporaryDirectory() as tmp:
         art = os.path.join(tmp, "art", "here")
         os.makedirs(art)
@@ -88,18 +147,41 @@ def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None):
             groups.append(f'<widget type="group_widget" name="layer_{n}"><widgets>'
                           '<widget type="group_widget" name="items"><widgets>'
                           + "".join(item(*i) for i in items) + '</widgets></widget></widgets></widget>')
-        definition = os.path.join(tmp, "definition.xml")
+        os.makedirs(os.path.join(tmp, "ini"))
+        definition = os.path.join(tmp, "ini", "definition.xml")
         with open(definition, "w") as f:
             f.write('<game><magic_items><group name="here"><item_type name="components"><item name="resources">'
                     + "".join(params) + '</item></item_type></group></magic_items>'
                     '<widget type="group_widget" name="locations"><widgets>'
                     '<widget type="group_widget" name="here"><widgets>' + "".join(groups)
-                    + '</widgets></widget></widgets></widget></game>')
-        world = os.path.join(tmp, "map.svg")
+                    + '</widgets></widget></widgets></widget>' + screens(place, buttons, big, bonus) + '</game>')
+        # The screens' pictures, in a resource list beside the definition.
+        os.makedirs(os.path.join(tmp, "resources"))
+        with open(os.path.join(tmp, "resources", "pictures.xml"), "w") as f:
+            f.write('<resources><content>' + "".join(
+                f'<resource name="{name}" type="ImageResource" file="data\\images\\{file}"/>'
+                for name, file in [("map", "map.jpg"), ("place_a", "place_a.png"), ("page", "page.jpg"),
+                                   ("page_big", "panel_big.png"), ("button", "button.png"),
+                                   ("minigames_bonus_here", "bonus_here.jpg")])
+                + '</content></resources>')
+        world_art = os.path.join(tmp, "data", "art", "world")
+        os.makedirs(world_art)
+        world = os.path.join(world_art, "map.svg")
         with open(world, "w") as f:
             f.write(map_svg(roads))
+        with open(os.path.join(world_art, "place_a.svg"), "w") as f:
+            f.write(PLACE)
+        for name, text in (("page", PAGE), ("button", BUTTON), ("bonus_here", BONUS)):
+            with open(os.path.join(tmp, "data", "art", name + ".svg"), "w") as f:
+                f.write(text)
+        with open(os.path.join(tmp, "data", "pictures.cmake"), "w") as f:
+            f.write("qm_data_svg(SOURCE art/page.svg OUTPUT data/images/panel_big.png WIDTH 400 HEIGHT 200)\n")
+        os.makedirs(os.path.join(tmp, "files", "data", "images"))
+        subprocess.run([RSVG, "--output", os.path.join(tmp, "files", "data", "images", "button.png"),
+                        os.path.join(tmp, "data", "art", "button.svg")], check=True)
         r = subprocess.run([sys.executable, CHECK, RSVG, definition, os.path.join(tmp, "files"),
-                            os.path.join(tmp, "art"), world], capture_output=True, text=True, timeout=120)
+                            os.path.join(tmp, "art"), world, os.path.join(tmp, "data")],
+                           capture_output=True, text=True, timeout=120)
         return r.returncode, r.stdout + r.stderr
 
 
@@ -109,7 +191,7 @@ POND = (0, 50, 60, 30)
 CASES = [
     # (what, layers, other settings, expected status, words the output must hold)
     ("apart from the path and each other", [[("a", 10, 40), ("b", 140, 40)]], {}, 0,
-     ["0 problems", "1 roads checked"]),
+     ["0 problems", "1 roads"]),
     ("pictures' boxes overlap, their drawn discs do not",
      [[("a", 30, 40), ("b", 54, 40)]], {}, 0, ["0 problems"]),
     ("the faint halo on the path, the disc beside it", [[("a", 58, 50)]], {}, 0, ["0 problems"]),
@@ -136,13 +218,40 @@ CASES = [
     ("an item standing on a far building's roof", [[("a", 130, 3)]], {"building": True}, 0, ["0 problems"]),
     ("a road through the sea", [[("a", 10, 40)]],
      {"roads": ROAD + [("b_c", "M60 20 Q150 120 190 30", "2 10")]}, 1,
-     ["map: the road b_c crosses the water", "2 roads checked"]),
+     ["map: the road b_c crosses the water", "2 roads"]),
     # Its only dash on land: the road's course counts, not its dashes.
     ("a dashed road whose one dash is on land, its course through the sea", [[("a", 10, 40)]],
      {"roads": [("b_c", "M60 20 Q150 120 190 30", "2 400")]}, 1, ["map: the road b_c crosses the water"]),
     ("a road over the mountains", [[("a", 10, 40)]], {"roads": [("c_d", "M10 70 L90 70", "2 10")]}, 1,
      ["map: the road c_d runs over the mountains"]),
     ("a map without roads", [[("a", 10, 40)]], {"roads": []}, 1, ["no elements 'road_<from>_<to>'"]),
+    # The ribbon from x 120 to 179, y 28 to 39: over the tree, which shows
+    # below it.
+    ("a tree under a place's ribbon", [[("a", 10, 40)]], {"place": (120, 0)}, 1,
+     ["map: tree_1 lies under the ribbon of a", "1 ribbons"]),
+    # The disc, not the ribbon, over the tree.
+    ("a tree under a place's picture but not its ribbon", [[("a", 10, 40)]], {"place": (120, 10)}, 0,
+     ["0 problems"]),
+    # The frame's line at x 195 to 197: the button from 150 to 189 stays
+    # inside, from 160 to 199 it lies on it.
+    ("a button inside the frame", [[("a", 10, 40)]], {"buttons": [(150, 40)]}, 0, ["0 problems"]),
+    ("a button over the frame's line", [[("a", 10, 40)]], {"buttons": [(80, 40), (160, 40)]}, 1,
+     ["GS_Page: button_2 (image_normal) lies on the frame of page", "3 buttons against 2 frames"]),
+    # The corner dot from 7 to 17 each way: the button below the frame's top
+    # line and right of its left one, its left edge over the dot.
+    ("a button over the frame's corner dot", [[("a", 10, 40)]], {"buttons": [(14, 6)]}, 1,
+     ["GS_Page: button_1 (image_normal) lies on the frame of page"]),
+    # The large frame's line at x 20 + 390 to 394: clear at 340, on it at
+    # 360; the small frame's line is at those places only on the other
+    # screen.
+    ("a button over a frame drawn larger, made under another name", [[("a", 10, 40)]], {"big": (360, 60)}, 1,
+     ["GS_Big: button_big (image_normal) lies on the frame of page"]),
+    ("a button where another screen's frame is", [[("a", 10, 40)]], {"big": (160, 80)}, 0, ["0 problems"]),
+    # The bonus background's line at x 1019 to 1021.
+    ("a button inside the frame of a picture chosen while the screen plays", [[("a", 10, 40)]],
+     {"bonus": (960, 700)}, 0, ["0 problems", "3 buttons against 3 frames"]),
+    ("a button over the frame of a picture chosen while the screen plays", [[("a", 10, 40)]],
+     {"bonus": (990, 700)}, 1, ["GS_GameBonus: button_menu (image_normal) lies on the frame of minigames_bonus_here"]),
 ]
 
 failed = 0

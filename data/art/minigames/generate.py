@@ -117,12 +117,14 @@ def sky(rng, light_x, light_y, sun, warm):
 
 
 def frame():
-    return ('<rect width="%d" height="%d" fill="url(#vignette)"/>\n' % (W, H) +
+    # Its lines and corners are named "frame" for the placement check: no
+    # button on them.
+    return ('<rect width="%d" height="%d" fill="url(#vignette)"/>\n<g id="frame">\n' % (W, H) +
             '<rect x="6" y="6" width="%d" height="%d" fill="none" class="stroke-gold" stroke-width="6"/>\n' % (W - 12, H - 12) +
             '<rect x="18" y="18" width="%d" height="%d" fill="none" class="stroke-gold-dark" stroke-width="2"/>\n' % (W - 36, H - 36) +
             '<g class="fill-gold">' + "".join(
                 '<rect x="%d" y="%d" width="14" height="14" transform="rotate(45 %d %d)"/>' % (x - 7, y - 7, x, y)
-                for x, y in ((18, 18), (W - 18, 18), (18, H - 18), (W - 18, H - 18))) + '</g>\n')
+                for x, y in ((18, 18), (W - 18, 18), (18, H - 18), (W - 18, H - 18))) + '</g>\n</g>\n')
 
 
 def water(y, rng, reflect_x):

@@ -251,13 +251,15 @@ CX, CY, R = 100, 78, 68
 def ribbon(p, kind):
     fill = {"locked": "paper-shade", "gold": "gold", "silver": "paper", "plain": "paper"}[kind]
     y = 132
-    out = (f'<path d="M 16 {y + 4} L 30 {y + 4} L 30 {y + 30} L 16 {y + 30} L 24 {y + 17} Z" '
+    # Its id names it for the placement check: nothing on the map under it.
+    out = '<g id="ribbon">\n'
+    out += (f'<path d="M 16 {y + 4} L 30 {y + 4} L 30 {y + 30} L 16 {y + 30} L 24 {y + 17} Z" '
            f'{p.fs("gold-dark" if kind != "locked" else "grey-dark", "ink", 1.4)}/>\n')
     out += (f'<path d="M 184 {y + 4} L 170 {y + 4} L 170 {y + 30} L 184 {y + 30} L 176 {y + 17} Z" '
             f'{p.fs("gold-dark" if kind != "locked" else "grey-dark", "ink", 1.4)}/>\n')
     out += (f'<path d="M 26 {y} Q 100 {y - 8} 174 {y} L 174 {y + 26} Q 100 {y + 18} 26 {y + 26} Z" '
             f'{p.fs(fill, "ink", 1.8)}/>\n')
-    return out
+    return out + '</g>\n'
 
 
 def ring_defs(kind):
@@ -402,10 +404,11 @@ def mountains(x, y, n, seed):
     for i in range(n):
         mx = x + i * 18 + rnd.uniform(-4, 4)
         h = rnd.uniform(14, 22)
+        out += f'<g id="mountain_{seed}_{i + 1}" data-item="mountain">'
         out += (f'<path d="M {mx - 12:.1f} {y} L {mx:.1f} {y - h:.1f} L {mx + 12:.1f} {y}" '
-                'class="fill-parchment-shade stroke-ink-deep" stroke-width="1.3" stroke-linejoin="round"/>\n')
+                'class="fill-parchment-shade stroke-ink-deep" stroke-width="1.3" stroke-linejoin="round"/>')
         out += (f'<path d="M {mx:.1f} {y - h:.1f} L {mx + 6:.1f} {y - h / 2:.1f}" '
-                'fill="none" class="stroke-ink-deep" stroke-width="0.9" stroke-opacity="0.6"/>\n')
+                'fill="none" class="stroke-ink-deep" stroke-width="0.9" stroke-opacity="0.6"/></g>\n')
     return out
 
 
@@ -415,8 +418,9 @@ def trees(x, y, n, seed):
     for i in range(n):
         tx = x + (i % 4) * 14 + rnd.uniform(-3, 3)
         ty = y + (i // 4) * 12 + rnd.uniform(-2, 2)
-        out += f'<path d="M {tx:.1f} {ty + 8:.1f} V {ty + 12:.1f}" class="stroke-ink-deep" stroke-width="1.2"/>\n'
-        out += f'<circle cx="{tx:.1f}" cy="{ty + 3:.1f}" r="5.5" class="fill-teal stroke-ink-deep" stroke-width="1" fill-opacity="0.8"/>\n'
+        out += f'<g id="tree_{seed}_{i + 1}" data-item="tree">'
+        out += f'<path d="M {tx:.1f} {ty + 8:.1f} V {ty + 12:.1f}" class="stroke-ink-deep" stroke-width="1.2"/>'
+        out += f'<circle cx="{tx:.1f}" cy="{ty + 3:.1f}" r="5.5" class="fill-teal stroke-ink-deep" stroke-width="1" fill-opacity="0.8"/></g>\n'
     return out
 
 
@@ -442,17 +446,20 @@ def map_background():
         (890, 240, 130, 170, 11), (730, 470, 170, 130, 13), (470, 470, 160, 120, 17),
         (210, 490, 190, 140, 19),
     ]
-    # The land's and the mountains' ids name them for the placement check.
+    # The land's and the mountains' ids name them for the placement check,
+    # and "data-item" marks what is drawn on the map (trees, mountains, the
+    # ship...), which no place's ribbon may cover.
     for n, (cx, cy, rx, ry, seed) in enumerate(lands, 1):
         d = blob(cx, cy, rx, ry, seed)
         out += f'<path d="{d}" fill="none" class="stroke-ink-light" stroke-width="12" stroke-opacity="0.12"/>\n'
         out += f'<path id="land_{n}" d="{d}" class="fill-parchment stroke-ink-deep" stroke-width="2"/>\n'
         out += f'<path d="{blob(cx, cy, rx * 0.82, ry * 0.8, seed + 1)}" class="fill-gold-light" fill-opacity="0.25"/>\n'
     out += '<g id="mountains">\n'
-    out += mountains(240, 300, 5, 1) + mountains(520, 230, 4, 2) + mountains(925, 330, 3, 3)
+    # Clear of the places' name ribbons, which would hide them in part.
+    out += mountains(240, 300, 5, 1) + mountains(500, 232, 4, 2) + mountains(925, 330, 3, 3)
     out += mountains(560, 560, 4, 4) + mountains(260, 600, 3, 5)
     out += '</g>\n'
-    out += trees(120, 330, 8, 6) + trees(360, 200, 4, 7) + trees(900, 360, 4, 8)
+    out += trees(120, 330, 8, 6) + trees(318, 238, 4, 7) + trees(900, 360, 4, 8)
     out += trees(660, 560, 8, 9) + trees(420, 560, 4, 10)
     # The route between the places, in visiting order: a road from each to
     # the next, over land.
@@ -461,22 +468,24 @@ def map_background():
         mx, my = ROAD_BENDS.get((a, b), ((x0 + x1) / 2, (y0 + y1) / 2 - 40))
         out += (f'<path id="road_{a}_{b}" d="M {x0} {y0} Q {mx:.0f} {my:.0f} {x1} {y1}" fill="none" '
                 'class="stroke-gold-dark" stroke-width="4" stroke-dasharray="2 10" stroke-linecap="round"/>\n')
-    out += compass(930, 560, 54)
+    out += f'<g id="compass" data-item="compass">{compass(930, 560, 54)}</g>\n'
     # A small ship and a sea serpent for company.
-    out += ('<g transform="translate(560 318)"><path d="M -22 0 L 22 0 L 14 10 L -14 10 Z" class="fill-gold-dark stroke-ink-deep" stroke-width="1.4"/>'
+    out += ('<g id="ship" data-item="ship" transform="translate(560 318)"><path d="M -22 0 L 22 0 L 14 10 L -14 10 Z" class="fill-gold-dark stroke-ink-deep" stroke-width="1.4"/>'
             '<path d="M 0 0 V -34" class="stroke-ink-deep" stroke-width="2"/>'
             '<path d="M 2 -32 Q 18 -18 2 -4 Z" class="fill-parchment stroke-ink-deep" stroke-width="1.2"/>'
             '<path d="M -2 -30 Q -16 -18 -2 -6 Z" class="fill-parchment stroke-ink-deep" stroke-width="1.2"/></g>\n')
-    out += ('<g transform="translate(90 690)" class="stroke-ink-deep" stroke-width="2" fill="none">'
+    out += ('<g id="serpent" data-item="serpent" transform="translate(90 690)" class="stroke-ink-deep" stroke-width="2" fill="none">'
             '<path d="M 0 0 q 14 -18 28 0 q 14 18 28 0 q 14 -18 28 0" class="stroke-ink-light" stroke-width="6"/>'
             '<circle cx="90" cy="-6" r="7" class="fill-teal stroke-ink-deep" stroke-width="1.4"/></g>\n')
-    # The border: a double ink line with gold corners.
+    # The border: a double ink line with gold corners, named "frame" for the
+    # placement check (no button on it).
     out += '<rect width="1024" height="768" fill="url(#burn)"/>\n'
+    out += '<g id="frame">\n'
     out += '<rect x="10" y="10" width="1004" height="748" fill="none" class="stroke-ink-deep" stroke-width="4"/>\n'
     out += '<rect x="20" y="20" width="984" height="728" fill="none" class="stroke-gold-dark" stroke-width="1.5"/>\n'
     for x, y in [(15, 15), (1009, 15), (15, 753), (1009, 753)]:
         out += f'<circle cx="{x}" cy="{y}" r="9" class="fill-gold stroke-ink-deep" stroke-width="2"/>\n'
-    write("map_background", out)
+    write("map_background", out + '</g>\n')
 
 
 def scroll_edge():
@@ -690,8 +699,9 @@ def cabinet():
     out += '<rect width="1024" height="768" fill="url(#wood)"/>\n'
     out += '<rect width="1024" height="768" fill="url(#grid)"/>\n'
     # The cabinet's frame and its two shelves of trophies, one of medals.
-    out += '<rect x="36" y="128" width="952" height="560" rx="16" class="fill-ink-deep stroke-gold" stroke-width="5" fill-opacity="0.65"/>\n'
-    out += '<rect x="50" y="142" width="924" height="532" rx="10" fill="none" class="stroke-gold-dark" stroke-width="1.5"/>\n'
+    out += '<rect x="36" y="128" width="952" height="560" rx="16" class="fill-ink-deep" fill-opacity="0.65"/>\n'
+    out += ('<g id="frame"><rect x="36" y="128" width="952" height="560" rx="16" fill="none" class="stroke-gold" stroke-width="5"/>'
+            '<rect x="50" y="142" width="924" height="532" rx="10" fill="none" class="stroke-gold-dark" stroke-width="1.5"/></g>\n')
     for y in (348, 548):
         out += f'<rect x="50" y="{y}" width="924" height="14" fill="url(#shelf)" class="stroke-ink-deep" stroke-width="1.5"/>\n'
         out += f'<rect x="50" y="{y + 14}" width="924" height="10" class="fill-ink-deep" fill-opacity="0.6"/>\n'
@@ -726,19 +736,23 @@ def story_page():
             '<stop offset="0.75" class="stop-gold-dark" stop-opacity="0"/>'
             '<stop offset="1" class="stop-gold-dark" stop-opacity="0.5"/></radialGradient></defs>\n')
     out += '<rect width="1024" height="768" fill="url(#paper)"/>\n'
-    # A faint map in the corner and a quill.
-    out += f'<g opacity="0.18">{compass(860, 600, 90)}</g>\n'
+    # A quill; the faint compass in the corner is a picture of its own
+    # (story_compass), placed by the screen's data clear of the text.
     out += ('<g transform="translate(96 132) rotate(-28)">'
             '<path d="M 0 0 Q 60 -26 150 -10 Q 70 4 0 0 Z" class="fill-parchment-shade stroke-ink-deep" stroke-width="1.5"/>'
             '<path d="M 0 0 L 150 -10" class="stroke-ink-deep" stroke-width="1.2"/>'
             '<path d="M -24 4 L 0 0" class="stroke-ink-deep" stroke-width="2.5"/></g>\n')
     out += '<rect width="1024" height="768" fill="url(#burn)"/>\n'
+    out += '<g id="frame">\n'
     out += '<rect x="40" y="150" width="944" height="2" class="fill-gold-dark" fill-opacity="0.7"/>\n'
     out += '<rect x="40" y="670" width="944" height="2" class="fill-gold-dark" fill-opacity="0.7"/>\n'
     for x in (40, 984):
         for y in (151, 671):
             out += f'<circle cx="{x}" cy="{y}" r="5" class="fill-gold-dark"/>\n'
-    write("story_page", out)
+    write("story_page", out + '</g>\n')
+    out = header(196, 216, "The faint compass in the story page's corner.")
+    out += f'<g opacity="0.18">{compass(98, 116, 90)}</g>\n'
+    write("story_compass", out)
 
 
 def spark():
