@@ -573,8 +573,12 @@ void TEngine::LoadResources(const Ref<IHierStorage>& node, const std::string& gr
     const Ref<IResourceOwner> owner(this);
     const int32_t count = content->GetChildCount("resource");
     for (int32_t i = 0; i < count; ++i) {
-        // The nested tick lets a splash screen animate while the list loads.
-        if (loadMode == kLoadResourcesTicking) Tick();
+        // The nested tick lets a splash screen animate while the list loads,
+        // and takes the close box: a quit stops the load.
+        if (loadMode == kLoadResourcesTicking) {
+            Tick();
+            if (platform_->QuitRequested()) return;
+        }
         const Ref<IHierStorage> item = content->GetChild("resource", i);
         if (!item) continue;
         const std::string name = ReadString(item, "name", "");

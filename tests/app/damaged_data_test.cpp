@@ -4,9 +4,9 @@
 // blank, and one line says why); the pack cut short, the game definition,
 // the start-up's resource list or a font of it damaged (the window says the
 // data is damaged, names the file and says why, in lines broken between
-// words and folders); and a data folder that is none. The program's output
-// and the damaged data's windows are kept in test-artifacts/damaged-data of
-// the build folder.
+// words and folders); a data folder that is none; and the close box while
+// the game loads. The program's output and the damaged data's windows are
+// kept in test-artifacts/damaged-data of the build folder.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -485,6 +485,47 @@ TEST_F(DamagedData, ADataFolderThatIsNoFolderIsSaidToBeWhatItIs) {
         EXPECT_EQ(Output(c.run),
                   std::vector<std::string>{"quillmarch: the data folder " + c.path + " " + c.says});
     }
+}
+
+// The close box while the game loads behind its splash ends the game at
+// once: nothing is in play yet to ask about. The copy's second resource list
+// is made long with more pictures, so that the load lasts well beyond the
+// close on any machine; the program says through its input log when the
+// splash shows, which is when the load begins.
+using GameStart = DamagedData;
+
+TEST_F(GameStart, TheCloseBoxWhileTheGameLoadsEndsItWithoutAQuestion) {
+    TTempDir data{"damaged-data"};
+    ASSERT_EQ(CopyBuiltData(AppData(), QM_SGDTOOL, data.Path(), false), "");
+    const std::string list = data.File("data/resources/base.xml");
+    std::string plain = PlainText(ReadFileBytes(list), true);
+    const size_t end = plain.rfind("</content>");
+    ASSERT_NE(end, std::string::npos);
+    std::string more;
+    for (int i = 0; i < 3000; ++i)
+        more += "<resource name=\"caret_" + std::to_string(i) +
+                "\" type=\"ImageResource\" format=\"png\" file=\"data\\images\\caret.png\"/>\n";
+    plain.insert(end, more);
+    data.Write("data/resources/base.xml",
+               TCipher_Xtea(DataFileKey()).CodeString(plain, paEncode, kFormatHex) + "\n");
+
+    const std::string inputLog = (artifacts / "close-while-loading-input.log").string();
+    fs::remove(inputLog);
+    TInputLogReader window;
+    window.Open(inputLog);
+    ASSERT_TRUE(Launch(data, "close-while-loading", {"QM_INPUT_LOG=" + inputLog}));
+    const auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    ASSERT_TRUE(window.WaitFor(
+        [&](const std::vector<std::string>& lines) { return has(lines, "screens GS_Splash"); },
+        [&] { return driver.Running(); }, kTimeout))
+        << "the splash never showed";
+    driver.CloseWindow();
+    ASSERT_TRUE(driver.WaitForExit(kTimeout)) << "the game went on; the stack: " << window.Stack();
+    EXPECT_EQ(driver.ExitStatus(), 0);
+    window.Poll();
+    EXPECT_FALSE(has(window.Lines(), "screens GS_Main")) << "the load ran to its end";
 }
 
 }  // namespace
