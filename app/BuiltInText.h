@@ -4,8 +4,11 @@
 // as "?".
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct TBuiltInGlyph {
     char c;
@@ -69,7 +72,8 @@ inline const TBuiltInGlyph* FindBuiltInGlyph(char c) {
 
 // The lines start at (kLeft, kTop) of the window; each pixel of a glyph is a
 // kScale by kScale square, glyphs follow each other kCell apart and lines
-// kLine apart, and a line longer than kPerLine glyphs goes on below.
+// kLine apart, and a line longer than kPerLine glyphs goes on below. The
+// window is kHeight high, or taller when its lines need more.
 struct TBuiltInTextLayout {
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
@@ -79,4 +83,40 @@ struct TBuiltInTextLayout {
     static constexpr int kCell = 6 * kScale;
     static constexpr int kLine = 11 * kScale;
     static constexpr int kPerLine = (kWidth - 2 * kLeft) / kCell;
+
+    // The height of a window showing count lines.
+    static constexpr int HeightFor(size_t count) {
+        return std::max(kHeight, 2 * kTop + static_cast<int>(count) * kLine);
+    }
 };
+
+// A line as the window shows it, in lines of at most perLine characters: a
+// line that is too long is broken at its last blank that fits, or else (a
+// path) after its last "/" or "\" that fits, and only a word with neither is
+// cut at the edge. The lines it goes on in keep its indent.
+inline std::vector<std::string> WrapBuiltInLine(const std::string& line, size_t perLine) {
+    size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    if (indent * 2 > perLine) indent = 0;
+    std::vector<std::string> lines;
+    std::string rest = line;
+    while (rest.size() > perLine) {
+        // A break before the indent would make no progress.
+        const size_t from = lines.empty() ? indent : indent + 1;
+        size_t cut = std::string::npos;  // where the next line starts
+        size_t end = std::string::npos;  // where this one ends
+        const size_t blank = rest.rfind(' ', perLine);
+        if (blank != std::string::npos && blank >= from) {
+            end = rest.find_last_not_of(' ', blank);
+            end = end == std::string::npos ? 0 : end + 1;
+            cut = rest.find_first_not_of(' ', blank);
+        } else {
+            const size_t slash = rest.find_last_of("/\\", perLine - 1);
+            cut = end = slash != std::string::npos && slash >= from ? slash + 1 : perLine;
+        }
+        lines.push_back(rest.substr(0, end));
+        if (cut == std::string::npos) return lines;  // only blanks were left
+        rest = std::string(indent, ' ') + rest.substr(cut);
+    }
+    lines.push_back(rest);
+    return lines;
+}

@@ -4,6 +4,8 @@
 // that says so instead.
 #include <sys/stat.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -55,9 +57,15 @@ void PrintUsage(FILE* out) {
                  QM_DEFAULT_DATA_DIR);
 }
 
-bool IsFolder(const std::string& path) {
+// Why path cannot be the data folder ("does not exist", "is not a folder");
+// empty when it can.
+std::string DataFolderFault(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "does not exist";
+        return std::string("cannot be reached: ") + std::strerror(errno);
+    }
+    return S_ISDIR(st.st_mode) ? std::string() : "is not a folder";
 }
 
 // ---------------------------------------------------------------------------
@@ -67,24 +75,33 @@ bool IsFolder(const std::string& path) {
 class TNoGameWindow final : public IPlatformClient {
 public:
     static constexpr int32_t kWidth = TBuiltInTextLayout::kWidth;
-    static constexpr int32_t kHeight = TBuiltInTextLayout::kHeight;
     static constexpr int kScale = TBuiltInTextLayout::kScale;
     static constexpr int kCell = TBuiltInTextLayout::kCell;  // glyph advance
     static constexpr int kLine = TBuiltInTextLayout::kLine;  // line advance
 
-    TNoGameWindow(IPlatform& platform, const std::vector<std::string>& lines)
-        : platform_(platform), pixels_(static_cast<size_t>(kWidth) * kHeight, kBackground) {
-        int y = TBuiltInTextLayout::kTop;
+    // The lines as the window shows them: long ones wrapped at its edge.
+    static std::vector<std::string> Wrapped(const std::vector<std::string>& lines) {
+        std::vector<std::string> shown;
         for (const std::string& line : lines) {
-            // Long lines are wrapped at the window's edge.
-            const size_t perLine = TBuiltInTextLayout::kPerLine;
-            for (size_t start = 0; start < line.size() || start == 0; start += perLine) {
-                DrawText(TBuiltInTextLayout::kLeft, y, line.substr(start, perLine));
-                y += kLine;
-                if (line.empty()) break;
-            }
+            for (std::string& part : WrapBuiltInLine(line, TBuiltInTextLayout::kPerLine))
+                shown.push_back(std::move(part));
+        }
+        return shown;
+    }
+
+    // shown: wrapped lines; the window is as high as they need.
+    TNoGameWindow(IPlatform& platform, const std::vector<std::string>& shown)
+        : platform_(platform),
+          height_(TBuiltInTextLayout::HeightFor(shown.size())),
+          pixels_(static_cast<size_t>(kWidth) * height_, kBackground) {
+        int y = TBuiltInTextLayout::kTop;
+        for (const std::string& line : shown) {
+            DrawText(TBuiltInTextLayout::kLeft, y, line);
+            y += kLine;
         }
     }
+
+    int32_t Height() const { return height_; }
 
     void OnPlatformEvent(const TPlatformEvent& e) override {
         const bool escape =
@@ -96,7 +113,7 @@ public:
     }
 
     void OnPlatformFrame() override {
-        platform_.PresentPixels(pixels_.data(), kWidth, kHeight);
+        platform_.PresentPixels(pixels_.data(), kWidth, height_);
         platform_.SwapBuffers();
     }
 
@@ -119,13 +136,14 @@ private:
                     for (int dx = 0; dx < kScale; ++dx) {
                         const int x = x0 + col * kScale + dx;
                         const int y = y0 + row * kScale + dy;
-                        if (x >= 0 && y >= 0 && x < kWidth && y < kHeight)
+                        if (x >= 0 && y >= 0 && x < kWidth && y < height_)
                             pixels_[static_cast<size_t>(y) * kWidth + x] = kInk;
                     }
             }
     }
 
     IPlatform& platform_;
+    int32_t height_;
     std::vector<uint32_t> pixels_;
 };
 
@@ -146,10 +164,12 @@ bool FindGameDefinition(std::string& damage) {
     return found;
 }
 
-int ShowNoGameWindow(const std::string& dataFolder, const std::string& damage) {
-    const std::string definition = GetGameDefinitionPath();
+// The window of a data folder without the game (no damage), or whose data
+// the game cannot start without is damaged.
+int ShowNoGameWindow(const std::string& dataFolder, const TStartDamage* damage) {
     std::vector<std::string> lines;
-    if (damage.empty()) {
+    if (!damage) {
+        const std::string definition = GetGameDefinitionPath();
         std::fprintf(stderr,
                      "quillmarch: the game is not there yet: there is no game definition "
                      "\"%s\" in the data folder %s\n",
@@ -158,28 +178,33 @@ int ShowNoGameWindow(const std::string& dataFolder, const std::string& damage) {
                  "There is no game definition", "  " + definition,
                  "in the data folder",          "  " + dataFolder};
     } else {
+        std::string kind = damage->kind;
+        if (!kind.empty()) kind[0] = static_cast<char>(std::tolower(kind[0]));
         std::fprintf(stderr,
-                     "quillmarch: the data of the game is damaged: the game definition \"%s\" "
-                     "in the data folder %s cannot be read: %s\n",
-                     definition.c_str(), dataFolder.c_str(), damage.c_str());
+                     "quillmarch: the data of the game is damaged: %s \"%s\" in the data "
+                     "folder %s cannot be read: %s\n",
+                     kind.c_str(), damage->file.c_str(), dataFolder.c_str(),
+                     damage->reason.c_str());
         lines = {"The data of the game is damaged.",
                  "",
-                 "The game definition",
-                 "  " + definition,
+                 damage->kind,
+                 "  " + damage->file,
                  "in the data folder",
                  "  " + dataFolder,
                  "cannot be read:",
-                 damage};
+                 damage->reason};
     }
     lines.insert(lines.end(), {"", "Close the window or press Escape to end."});
+    const std::vector<std::string> shown = TNoGameWindow::Wrapped(lines);
     std::unique_ptr<IPlatform> platform = CreateEnginePlatform();
-    if (!platform->CreateDisplay({TNoGameWindow::kWidth, TNoGameWindow::kHeight, false})) {
+    if (!platform->CreateDisplay(
+            {TNoGameWindow::kWidth, TBuiltInTextLayout::HeightFor(shown.size()), false})) {
         std::fprintf(stderr, "quillmarch: %s\n", platform->LastError().c_str());
         return 1;
     }
-    platform->SetTitle(damage.empty() ? "Quillmarch: the game is not there yet"
-                                      : "Quillmarch: the data of the game is damaged");
-    TNoGameWindow window(*platform, lines);
+    platform->SetTitle(damage ? "Quillmarch: the data of the game is damaged"
+                              : "Quillmarch: the game is not there yet");
+    TNoGameWindow window(*platform, shown);
     platform->SetClient(&window);
     platform->Run(10);
     platform->SetClient(nullptr);
@@ -214,8 +239,9 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return 2;
     }
-    if (!IsFolder(dataFolder)) {
-        std::fprintf(stderr, "quillmarch: the data folder %s does not exist\n", dataFolder.c_str());
+    if (const std::string fault = DataFolderFault(dataFolder); !fault.empty()) {
+        std::fprintf(stderr, "quillmarch: the data folder %s %s\n", dataFolder.c_str(),
+                     fault.c_str());
         return 1;
     }
     SetResourcesDir(dataFolder);
@@ -241,9 +267,17 @@ int main(int argc, char** argv) {
         // written) gets a window that says so rather than nothing at all,
         // and one whose game cannot be read a window that says what is
         // damaged.
-        std::string damage;
-        if (!FindGameDefinition(damage)) return ShowNoGameWindow(GetResourcesDir(), damage);
-        return RunEngine() ? 0 : 1;
+        std::string packDamage;
+        if (!FindGameDefinition(packDamage)) {
+            const TStartDamage damage{"The game definition", GetGameDefinitionPath(), packDamage};
+            return ShowNoGameWindow(GetResourcesDir(), packDamage.empty() ? nullptr : &damage);
+        }
+        if (RunEngine()) return 0;
+        // Data the game cannot do without is damaged: say which, rather than
+        // end without a word.
+        if (const TStartDamage* damage = StartDamage())
+            return ShowNoGameWindow(GetResourcesDir(), damage);
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillmarch: %s\n", e.what());
         return 1;

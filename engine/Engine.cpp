@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/base/ParamStringUtils.h"
 #include "core/base/Random.h"
 #include "core/packs/Cipher.h"
 #include "core/packs/ResourceReader.h"
@@ -14,6 +15,7 @@
 #include "engine/InputLog.h"
 #include "engine/StartupTrace.h"
 #include "engine/audio/EngineSounds.h"
+#include "engine/resources/EngineImages.h"
 #include "engine/resources/EngineResources.h"
 
 namespace {
@@ -107,10 +109,16 @@ bool TEngine::Init(const std::string& gameDefinitionPath) {
 bool TEngine::CreateGame(const std::string& path) {
     bool result = false;
     const std::string where = "The game definition \"" + path + "\" in " + GetAppDir();
+    // The definition is there (the program looked before it started the
+    // engine): one that gives no game is damaged.
+    const auto damaged = [&](const std::string& reason, const std::string& shown = {}) {
+        EngineLog(where + " " + reason + ".");
+        StartDamaged("The game definition", path, shown.empty() ? "it " + reason : shown);
+    };
     try {
         std::string text;
         if (!ReadText(path, GetDataFileKey(), text)) {
-            EngineLog(where + " cannot be read.");
+            damaged("cannot be read", "its bytes cannot be read");
             return false;
         }
         StartupTrace("the game definition is read");
@@ -118,28 +126,31 @@ bool TEngine::CreateGame(const std::string& path) {
         try {
             root = LoadStorageFromXML(text);
             StartupTrace("the game definition is parsed");
-            if (!root) EngineLog(where + " is no valid XML.");
+            if (!root) damaged("is no valid XML");
         } catch (const std::exception& e) {
-            EngineLog(where + " is no valid XML: " + e.what());
+            damaged("is no valid XML: " + std::string(e.what()));
         }
         if (root) {
             const std::string name = ReadString(root, "name", "");
             const std::string type = ReadString(root, "type", "");
             Ref<INamedObject> object = CreateNamedObject(type, name);
             if (!object) {
-                EngineLog(type.empty() ? where + " names no \"type\"."
-                                       : where + " names the type \"" + type +
-                                             "\", which is not registered.");
+                damaged(type.empty() ? "names no \"type\""
+                                     : "names the type \"" + type + "\", which is not registered");
             } else if (!(game_ = Query<IGame>(object))) {
-                EngineLog(where + " names the type \"" + type + "\", which is no game.");
+                damaged("names the type \"" + type + "\", which is no game");
             } else {
                 if (Ref<IPersistObject> persist = Query<IPersistObject>(object))
                     persist->Load(root);
                 StartupTrace("the game object is loaded from its definition");
+                // The resource lists the game loads now are what its first
+                // screens show and write with.
+                startingGame_ = true;
                 game_->Init(Ref<IEngine>(this));
+                startingGame_ = false;
                 StartupTrace("the game is initialised");
                 gameInitialized_ = true;
-                result = true;
+                result = !startDamaged_;
             }
         }
     } catch (const std::exception& e) {
@@ -147,9 +158,16 @@ bool TEngine::CreateGame(const std::string& path) {
     } catch (...) {
         EngineLog("The game could not start: unknown error.");
     }
+    startingGame_ = false;
     // Out-storage documents the definition pulled in are not needed again.
     ClearStorageCache();
     return result;
+}
+
+void TEngine::StartDamaged(const std::string& kind, const std::string& file,
+                           const std::string& reason) {
+    startDamaged_ = true;
+    NoteStartDamage({kind, file, reason});
 }
 
 void TEngine::Done() {
@@ -555,8 +573,12 @@ void TEngine::LoadResources(const Ref<IHierStorage>& node, const std::string& gr
     const Ref<IResourceOwner> owner(this);
     const int32_t count = content->GetChildCount("resource");
     for (int32_t i = 0; i < count; ++i) {
-        // The nested tick lets a splash screen animate while the list loads.
-        if (loadMode == kLoadResourcesTicking) Tick();
+        // The nested tick lets a splash screen animate while the list loads,
+        // and takes the close box: a quit stops the load.
+        if (loadMode == kLoadResourcesTicking) {
+            Tick();
+            if (platform_->QuitRequested()) return;
+        }
         const Ref<IHierStorage> item = content->GetChild("resource", i);
         if (!item) continue;
         const std::string name = ReadString(item, "name", "");
@@ -571,25 +593,68 @@ void TEngine::LoadResources(const Ref<IHierStorage>& node, const std::string& gr
         resource->SetGroupName(groupName);
         resource->SetOwner(owner);
         resources_->Add(resource);
+        if (startingGame_) CheckStartFont(*resource, item);
         if (StartupTraceOn()) StartupTrace("resource \"" + name + "\" of \"" + groupName + "\"");
+    }
+}
+
+void TEngine::CheckStartFont(IResourceSlave& resource, const Ref<IHierStorage>& item) {
+    TFontResource* const font = dynamic_cast<TFontResource*>(&resource);
+    if (!font) return;
+    const std::string name = font->GetName();
+    if (font->Symbols()->GetCount() == 0) {
+        // The glyphs are in the document the entry's out-storage names, or
+        // else in the entry itself.
+        std::string table;
+        GetParam(ReadString(item, "_outstorage", ""), "file", '\\', '=', table);
+        if (table.empty()) table = startingList_;
+        EngineLog("The font \"" + name + "\" has no glyphs: \"" + table + "\" holds none.");
+        StartDamaged("The file", table, "it holds no glyph of the font \"" + name + "\"");
+    } else if (!font->GetSurface()) {
+        // The decoder has said why.
+        StartDamaged("The file", font->FileName(),
+                     "the picture of the font \"" + name + "\" cannot be decoded from it");
     }
 }
 
 void TEngine::LoadResourceFile(const std::string& fileName, const std::string& groupName,
                                uint8_t loadMode) {
+    // A list the game's start loads holds what its first screens show: one
+    // that cannot be used stops the start.
+    const auto failed = [&](const std::string& reason) {
+        EngineLog("The resource list \"" + fileName + "\" " + reason + ".");
+        if (startingGame_) StartDamaged("The resource list", fileName, "it " + reason);
+    };
     try {
         std::string text;
         if (!ReadText(fileName, GetDataFileKey(), text)) {
-            EngineLog("The resource list \"" + fileName + "\" cannot be read.");
+            failed("cannot be read");
             return;
         }
-        const Ref<IHierStorage> root = LoadStorageFromXML(text);
+        Ref<IHierStorage> root;
+        try {
+            root = LoadStorageFromXML(text);
+        } catch (const EOutStorageError&) {
+            throw;
+        } catch (const std::exception& e) {
+            failed("is no valid XML: " + std::string(e.what()));
+            return;
+        }
         if (StartupTraceOn()) StartupTrace("the resource list \"" + fileName + "\" is read");
-        if (root) LoadResources(root, groupName, loadMode);
+        startingList_ = fileName;
+        LoadResources(root, groupName, loadMode);
+        startingList_.clear();
+    } catch (const EOutStorageError& e) {
+        startingList_.clear();
+        EngineLog("The resource list \"" + fileName + "\" stopped loading: \"" + e.File() +
+                  "\" is no valid XML: " + e.what());
+        if (startingGame_) StartDamaged("The file", e.File(), "it is no valid XML: " + e.Message());
     } catch (const std::exception& e) {
-        EngineLog("The resource list \"" + fileName + "\" stopped loading: " + e.what());
+        startingList_.clear();
+        failed("stopped loading: " + std::string(e.what()));
     } catch (...) {
-        EngineLog("The resource list \"" + fileName + "\" stopped loading.");
+        startingList_.clear();
+        failed("stopped loading");
     }
 }
 

@@ -11,7 +11,9 @@
 //
 // Failures: Init answers false, with a line in the log, when the game
 // definition cannot be read or parsed, names no registered class, or names
-// one that is no game; Done has then run. Sound that cannot start leaves the
+// one that is no game, and when a resource list the game's Init loads, or a
+// font in one, cannot be used; Done has then run, and the damaged file is
+// noted with why (NoteStartDamage). Sound that cannot start leaves the
 // game silent. A window that cannot be made leaves the loop running with
 // nothing shown. Done runs once, whatever happened before.
 #pragma once
@@ -151,6 +153,13 @@ public:
 private:
     void SetDefaultSettings();
     bool CreateGame(const std::string& path);
+    // Data the game cannot start without is damaged (NoteStartDamage): the
+    // start fails.
+    void StartDamaged(const std::string& kind, const std::string& file,
+                      const std::string& reason);
+    // A font the start loads (item: its entry) without glyphs or without its
+    // picture: the start cannot show its texts.
+    void CheckStartFont(IResourceSlave& resource, const Ref<IHierStorage>& item);
     // Reads a text file as ReadTextFile does; false when it cannot be opened
     // or read.
     bool ReadText(const std::string& fileName, const std::string& key, std::string& text);
@@ -184,5 +193,10 @@ private:
     bool cursorVisible_ = true;
     // IGame::Init returned: only such a game is ended with IGame::Done.
     bool gameInitialized_ = false;
+    // The game's Init runs: what it loads is what the first screens need.
+    bool startingGame_ = false;
+    bool startDamaged_ = false;
+    // The resource list LoadResourceFile loads.
+    std::string startingList_;
     bool done_ = false;
 };

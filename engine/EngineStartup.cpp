@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/base/AsciiText.h"
@@ -36,6 +37,7 @@ TPlatformFactory g_platformFactory;
 TAudioBackendFactory g_audioBackendFactory;
 
 Ref<IApp> g_engine;
+std::optional<TStartDamage> g_startDamage;
 
 std::string ErrorText(int error) {
     return std::strerror(error);
@@ -269,6 +271,17 @@ Ref<IAudioBackend> CreateEngineAudioBackend() {
 }
 
 // ---------------------------------------------------------------------------
+// Damaged start-up data
+
+void NoteStartDamage(TStartDamage damage) {
+    if (!g_startDamage) g_startDamage = std::move(damage);
+}
+
+const TStartDamage* StartDamage() {
+    return g_startDamage ? &*g_startDamage : nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Program body
 
 const Ref<IApp>& GetEngineApp() {
@@ -276,6 +289,7 @@ const Ref<IApp>& GetEngineApp() {
 }
 
 void CreateEngine() {
+    g_startDamage.reset();
     Ref<IApp> app;
     try {
         app = Query<IApp>(CreateAbstractObject(ClassOf<TEngine>()));

@@ -124,13 +124,31 @@ std::unique_ptr<IPlatform> CreateEnginePlatform();
 Ref<IAudioBackend> CreateEngineAudioBackend();
 
 // ---------------------------------------------------------------------------
+// Damaged start-up data
+
+// Data the game cannot start without that is there but cannot be used: the
+// game definition, the resource lists loaded before the first screen and the
+// fonts they load. kind says what it is ("The game definition"), file its
+// path in the data folder, reason why it cannot be used (the reader's words).
+struct TStartDamage {
+    std::string kind;
+    std::string file;
+    std::string reason;
+};
+// The first one noted since the last CreateEngine is kept: later failures
+// follow from it.
+void NoteStartDamage(TStartDamage damage);
+// Null when the start met none.
+const TStartDamage* StartDamage();
+
+// ---------------------------------------------------------------------------
 // The program body
 
 // The engine reference: the only hold the program has on the engine.
 const Ref<IApp>& GetEngineApp();
 // Creates the engine and initialises it with the game definition path; the
 // engine reference is left null when creation or Init fails (Init has then
-// run Done).
+// run Done). Forgets the damage an earlier start noted.
 void CreateEngine();
 // CreateEngine, then Run and Done when the engine started, then clears the
 // engine reference. Nothing escapes: failures are logged. Answers whether the

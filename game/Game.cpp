@@ -535,10 +535,15 @@ void TGame::StartUp() {
     loadNames_ = AsynchResourceNames();
     ReportLoadProgress();
     resourceFiles_->ForEachItem([this](const Ref<IResourceFile>& file) {
-        if (file->GetLoadMode() != kResourceFileAsynch || !engine_) return;
+        if (file->GetLoadMode() != kResourceFileAsynch || !engine_ || quitWhileStarting_) return;
         engine_->LoadResourceFile(file->GetFileName(), file->GetName(), kResourceFileAsynch);
     });
     loadNames_.clear();
+    if (quitWhileStarting_) {
+        // The game ends from the splash: no main screen is shown for it.
+        starting_ = false;
+        return;
+    }
     StartupTrace("the resources loaded behind the splash are in");
     const Ref<IGameScreenSlave> splash =
         splashName_.empty() ? nullptr : stack_->GetItem(Variant(splashName_));
@@ -658,7 +663,12 @@ void TGame::SetActive(bool active) {
 }
 
 bool TGame::QueryQuit() {
-    if (starting_) return false;
+    // Nothing is in play while the game starts: it ends without a question,
+    // and a load in progress stops at its next resource.
+    if (starting_) {
+        quitWhileStarting_ = true;
+        return true;
+    }
     if (!closeQueryName_.empty() && !stack_->Exists(closeQueryName_) &&
         screens_->Exists(closeQueryName_)) {
         ShowGameScreen(closeQueryName_, nullptr);

@@ -147,8 +147,9 @@ public:
     bool KeyEvent(int32_t kind, uint8_t character, uint32_t modifiers) override;
     // Every open screen bottom up.
     void SetActive(bool active) override;
-    // False during the start-up; false while showing the close-query screen
-    // instead (when there is one, not open yet); true otherwise.
+    // True during the start-up (nothing is in play yet); false while showing
+    // the close-query screen instead (when there is one, not open yet); true
+    // otherwise.
     bool QueryQuit() override;
     void SetOption(const std::string& name, const std::string& value) override;
     // Every open screen's end-of-frame pass bottom up, then the cursor's.
@@ -267,6 +268,8 @@ private:
     Ref<TResourceFileCollection> resourceFiles_;
     Ref<IEngine> engine_;
     bool startUpPending_ = true;
+    // A quit was allowed during the start-up: what is left of it is not run.
+    bool quitWhileStarting_ = false;
     bool logoPhase_ = false;
     Ref<IUserProfileCollection> userProfiles_;
     Ref<ILevelRecords> levelRecords_;

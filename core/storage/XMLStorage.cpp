@@ -608,7 +608,7 @@ Ref<IHierStorage> GetStorageBySpec(const std::string& spec) {
     } catch (const std::exception& e) {
         Log("STORAGE",
             "The out-storage \"" + file + "\" is not well-formed" + how + ": " + e.what());
-        throw;
+        throw EOutStorageError(file, e.what());
     }
     if (stream && !document->DocumentElement()) {
         Log("STORAGE", "The out-storage \"" + file + "\" holds no element" + how);

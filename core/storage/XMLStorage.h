@@ -28,8 +28,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/base/AsciiText.h"
+#include "core/base/Exception.h"
 #include "core/base/Units.h"
 #include "core/storage/PersistenceService.h"
 #include "core/xml/SimpleXml.h"
@@ -122,7 +124,20 @@ Ref<IHierStorage> LoadStorageFromWideXML(std::string_view text);
 // A new document whose root element has that name; null on failure.
 Ref<IHierStorageRoot> CreateStorage(const std::string& rootName);
 
+// An out-storage document that is there but does not parse: the message is
+// the parser's, File() the document the spec names.
+class EOutStorageError : public Exception {
+public:
+    EOutStorageError(std::string file, std::string message)
+        : Exception(std::move(message)), file_(std::move(file)) {}
+    const std::string& File() const noexcept { return file_; }
+
+private:
+    std::string file_;
+};
+
 // The (cached) storage of an out-storage spec; null when it names no file.
+// Raises EOutStorageError when the document does not parse.
 Ref<IHierStorage> GetStorageBySpec(const std::string& spec);
 // Writes a storage's document to the "file" its out-storage spec names,
 // relative to the current folder (its folders created as needed), enciphered

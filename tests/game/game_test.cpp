@@ -101,13 +101,10 @@ TEST_F(GameShellTest, StartUpShowsTheSplashLoadsTheRestAndHandsOverToTheMainScre
     EXPECT_FALSE(JournalHas("show GS_Splash -"));
 
     Journal().clear();
-    OnResourceLoad() = [this](const std::string&) {
-        Note(std::string("quit ") + (Game().QueryQuit() ? "allowed" : "refused") + ", stack " +
-             harness->StackNames());
-    };
+    OnResourceLoad() = [this](const std::string&) { Note("stack " + harness->StackNames()); };
     game.Step(1);
     EXPECT_TRUE(JournalHasInOrder(
-        {"show GS_Splash -", "load r_late", "quit refused, stack GS_Splash", "hide GS_Splash"}));
+        {"show GS_Splash -", "load r_late", "stack GS_Splash", "hide GS_Splash"}));
     EXPECT_EQ(game.StackNames(), "GS_Splash");
     const Ref<IParamCollection> shown = Screen("GS_Splash")->GetShowParams();
     ASSERT_TRUE(shown);
@@ -133,17 +130,22 @@ TEST_F(GameShellTest, WithoutLogoOrSplashScreenTheFirstUpdateShowsTheMainScreen)
     }
 }
 
-TEST_F(GameShellTest, TheCloseBoxIsRefusedDuringStartUpThenAskedThenAllowed) {
-    TGameHarness& game =
-        Start(GameOf(R"(closequerygs="GS_Quit" maings="GS_Main")",
-                     ScreensOf(PlainScreen("GS_Main", 0, 0, 640, 480, kBlue) +
-                               PlainScreen("GS_Quit", 100, 100, 200, 100, kGreen))));
-    // Before the first update the start-up has not run.
-    game.Platform().InjectWindowEvent(SDL_WINDOWEVENT_CLOSE);
-    game.Step(1);
-    EXPECT_FALSE(game.Platform().QuitRequested());
-    EXPECT_EQ(game.StackNames(), "GS_Main");  // the close-query screen was not shown
+TEST_F(GameShellTest, TheCloseBoxEndsTheStartUpAtOnceAndIsAskedAfterIt) {
+    const std::string definition =
+        GameOf(R"(closequerygs="GS_Quit" maings="GS_Main")",
+               ScreensOf(PlainScreen("GS_Main", 0, 0, 640, 480, kBlue) +
+                         PlainScreen("GS_Quit", 100, 100, 200, 100, kGreen)));
+    // Before the first update the start-up has not run: nothing is in play,
+    // and the game ends without the close-query screen or the main screen.
+    TGameHarness& starting = Start(definition);
+    starting.Platform().InjectWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    starting.Deliver();
+    EXPECT_TRUE(starting.Platform().QuitRequested());
+    EXPECT_EQ(starting.StackNames(), "");
 
+    TGameHarness& game = Start(definition);
+    game.Step(1);
+    EXPECT_EQ(game.StackNames(), "GS_Main");
     game.Platform().InjectWindowEvent(SDL_WINDOWEVENT_CLOSE);
     game.Step(1);
     EXPECT_FALSE(game.Platform().QuitRequested());
@@ -152,6 +154,35 @@ TEST_F(GameShellTest, TheCloseBoxIsRefusedDuringStartUpThenAskedThenAllowed) {
     game.Platform().InjectWindowEvent(SDL_WINDOWEVENT_CLOSE);
     game.Deliver();
     EXPECT_TRUE(game.Platform().QuitRequested());
+}
+
+// The close box while the splash's resources load: the load stops at its
+// next resource, the lists after it are not read, and the main screen is
+// never shown.
+TEST_F(GameShellTest, TheCloseBoxDuringTheLoadStopsItAndShowsNoMainScreen) {
+    TGameHarness& game =
+        Start(GameOf(R"(splashgs="GS_Splash" maings="GS_Main" closequerygs="GS_Quit")",
+                     R"(<resourcefiles><resourcefile name="late" filename="late.xml"/>
+                        <resourcefile name="later" filename="later.xml"/></resourcefiles>)" +
+                         ScreensOf(PlainScreen("GS_Splash", 0, 0, 640, 480, kGreen) +
+                                   PlainScreen("GS_Main", 0, 0, 640, 480, kBlue) +
+                                   PlainScreen("GS_Quit", 100, 100, 200, 100, kRed))),
+              {{"late.xml", R"(<resources><content>
+                                 <resource name="r_a" type="QmTestResource" file="none"/>
+                                 <resource name="r_b" type="QmTestResource" file="none"/>
+                               </content></resources>)"},
+               {"later.xml", ResourceList("r_c")}});
+    OnResourceLoad() = [&game](const std::string& name) {
+        if (name == "r_a") game.Platform().InjectWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    };
+    game.Step(1);
+    EXPECT_TRUE(game.Platform().QuitRequested());
+    EXPECT_TRUE(JournalHas("load r_a"));
+    EXPECT_FALSE(JournalHas("load r_b"));
+    EXPECT_FALSE(JournalHas("load r_c"));
+    EXPECT_EQ(game.StackNames().find("GS_Main"), std::string::npos) << game.StackNames();
+    EXPECT_EQ(game.StackNames().find("GS_Quit"), std::string::npos) << game.StackNames();
+    EXPECT_FALSE(Game().IsStarting());
 }
 
 TEST_F(GameShellTest, AQuitFromOutsideTheWindowEndsAtOnceWithoutAQuery) {

@@ -45,15 +45,15 @@ const std::string kProgressWidgets = Group("image_loading", Probe("progress", 0,
                                      Probe("button_wait", 300, 420, 40, 40, R"(visible="no")");
 
 TEST_F(ScreenTest, TheChainRunsFromTheLogosThroughTheLoadToTheWaitButtonAndTheMainScreen) {
-    // Quitting is refused while the resources load; each one is preceded by
-    // a frame in which the splash's progress shows the share already in
-    // (the frame count of "TotalUpdates" is not used when the load is known).
+    // Each resource is preceded by a frame in which the splash's progress
+    // shows the share already in (the frame count of "TotalUpdates" is not
+    // used when the load is known).
     std::vector<std::string> seen;
     std::vector<double> positions;
     OnResourceLoad() = [&](const std::string& name) {
         if (name == "r_splash") return;
         TProbeWidget* progress = ProbeOf("GS_Splash", "image_loading/progress");
-        seen.push_back(name + (Game().QueryQuit() ? " quit" : " no quit"));
+        seen.push_back(name);
         positions.push_back(progress ? progress->GetProperty("position").ToDouble() : -1);
     };
     TGameHarness& game = Start(
@@ -69,7 +69,7 @@ TEST_F(ScreenTest, TheChainRunsFromTheLogosThroughTheLoadToTheWaitButtonAndTheMa
     EXPECT_EQ(game.StackNames(), "GS_Logo");
     EXPECT_TRUE(seen.empty());
     game.Step(6);
-    EXPECT_EQ(seen, (std::vector<std::string>{"r_a no quit", "r_b no quit", "r_c no quit"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"r_a", "r_b", "r_c"}));
     EXPECT_EQ(positions, (std::vector<double>{0.0, 1.0 / 3, 2.0 / 3}));
 
     // Shown again with "LoadComplete": the wait button and the loaded image

@@ -9,18 +9,24 @@
 #include <filesystem>
 #include <string>
 
-// Copies the built folder into folder; packed, data/ becomes data.sgd, made
-// by the sgdtool program given. Empty, or what went wrong.
+// Puts the data/ part of folder into the pack data.sgd, made by the sgdtool
+// program given. Empty, or what went wrong.
+inline std::string PackDataFolder(const std::string& sgdtool, const std::filesystem::path& folder) {
+    const std::string command = "'" + sgdtool + "' pack '" + (folder / "data").string() + "' '" +
+                                (folder / "data.sgd").string() + "'";
+    if (std::system(command.c_str()) != 0) return "failed: " + command;
+    std::filesystem::remove_all(folder / "data");
+    return "";
+}
+
+// Copies the built folder into folder; packed, data/ becomes data.sgd as
+// PackDataFolder makes it. Empty, or what went wrong.
 inline std::string CopyBuiltData(const std::filesystem::path& built, const std::string& sgdtool,
                                  const std::filesystem::path& folder, bool packed) {
     namespace fs = std::filesystem;
     fs::copy(built, folder, fs::copy_options::recursive);
     if (!packed || fs::exists(folder / "data.sgd")) return "";
-    const std::string command = "'" + sgdtool + "' pack '" + (folder / "data").string() + "' '" +
-                                (folder / "data.sgd").string() + "'";
-    if (std::system(command.c_str()) != 0) return "failed: " + command;
-    fs::remove_all(folder / "data");
-    return "";
+    return PackDataFolder(sgdtool, folder);
 }
 
 // A pack cut short: the bytes kept of its size.
