@@ -9,6 +9,7 @@
 // are kept in test-artifacts/texts of the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,7 @@
 #include "core/lang/MultiLanguages.h"
 #include "core/storage/XMLStorage.h"
 #include "game/HighScores.h"
+#include "game/HighScoresGrid.h"
 #include "game/UserProfiles.h"
 #include "minigames/BonusControl.h"
 #include "nonogram/ControlGameNonogram.h"
@@ -204,6 +206,48 @@ protected:
         EXPECT_TRUE(RunUntil(playing)) << game_->StackNames();
         return board;
     }
+    // The picture of the board on top solved as a player solves it, while
+    // `playing` holds: every picture cell opened with the arrow, then every
+    // other closed cell broken with the hammer.
+    template <class F>
+    void Solve(const TNonogramRules& rules, F playing) {
+        for (const bool full : {true, false}) {
+            game_->ClickAt(full ? "control_game_nonogram/image_select"
+                                : "control_game_nonogram/image_hammer");
+            for (int32_t r = 0; r < rules.Rows(); ++r) {
+                for (int32_t c = 0; c < rules.Cols(); ++c) {
+                    if (!playing()) return;
+                    const Ref<IWidget> cell = game_->Find(CellPath(r, c));
+                    if ((rules.Value(r, c) == kCellEmpty) == full || !cell ||
+                        TextOrEmpty(cell->GetProperty("state")) != "closed")
+                        continue;
+                    game_->ClickAt(CellPath(r, c));
+                }
+            }
+        }
+    }
+    // Japan's first level solved from its scene, its final picture shown.
+    void SolveLevel() {
+        TQuillmarchControlGameNonogram* board = EnterJapansFirstLevel();
+        ASSERT_NE(board, nullptr);
+        Solve(board->Rules(), [&] { return board->GetGameMode() == 2; });
+        ASSERT_TRUE(RunUntil([&] {
+            const Ref<IWidget> close = game_->Find("button_close");
+            return close && close->GetVisible();
+        })) << game_->StackNames();
+    }
+    // Every picture of the bonus round in play solved, its results on top.
+    void SolveBonusRounds(TQuillmarchControlGameBonus& board) {
+        for (int32_t round = 1; round <= board.GetRounds(); ++round) {
+            const auto playing = [&] {
+                return board.GetCurrentRound() == round &&
+                       board.GetGameState() == TBonusGameState::kPlaying;
+            };
+            ASSERT_TRUE(RunUntil(playing)) << round;
+            Solve(board.Rules(), playing);
+        }
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramBonus"); })) << game_->StackNames();
+    }
     // A level of Japan shown over the screen on top, in play once its start
     // is over.
     TQuillmarchControlGameNonogram* PlayLevel(const char* levelRef) {
@@ -377,6 +421,149 @@ TEST_F(TrueTexts, TheBonusHelpSaysWhatTheMouseButtonsDo) {
     EXPECT_EQ(board->GetErrorsMade(), 0);
     Shot("02-bonus-after-moves");
 }
+
+// --- The bonus round's award
+
+// The results of a won bonus round show the medal and its text exactly when
+// the total then stands in the land's high-score table, and the text claims
+// no more than the table shows: a record or the best only for the table's
+// first row. The table is stored beforehand as the player's file holds it.
+struct TAwardCase {
+    const char* name;
+    std::vector<int32_t> stored;  // the table's scores, as the file holds them
+};
+void PrintTo(const TAwardCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BonusAward : public TrueTexts, public ::testing::WithParamInterface<TAwardCase> {
+protected:
+    // Japan's table replaced by the rows of a stored table, its players
+    // named after their rank.
+    void StoreTable(const std::vector<int32_t>& scores) {
+        std::string xml = "<recordtable name=\"japan\"><records>";
+        for (size_t i = 0; i < scores.size(); ++i) {
+            xml += "<record name=\"Stored" + std::to_string(i) +
+                   "\"><params><param name=\"Score\">" + std::to_string(scores[i]) +
+                   "</param><param name=\"Player\">Rank" + std::to_string(i + 1) +
+                   "</param></params></record>";
+        }
+        xml += "</records></recordtable>";
+        const Ref<IRecordTable> table =
+            game_->Game()->GetHighScores()->GetTables()->GetItem(Variant("japan"));
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(LoadPersistObject(table, LoadStorageFromXML(xml)));
+        ASSERT_EQ(HighScoreRows("japan").size(), scores.size());
+    }
+    // Japan's grid on the bonus selection, as the player sees it.
+    THighScoresGridControl* Grid() const {
+        return dynamic_cast<THighScoresGridControl*>(
+            game_->Find("level_buttons/japan/enabled_image/highscores_grid").get());
+    }
+    // The rows the grid has room for.
+    size_t GridRoom() const {
+        THighScoresGridControl* grid = Grid();
+        return grid && grid->GetRowHeight() > 0 ? size_t(grid->GetHeight() / grid->GetRowHeight())
+                                                : 0;
+    }
+    // The rows the grid shows: those of its table that fit its height.
+    std::vector<std::string> ShownRows() const {
+        THighScoresGridControl* grid = Grid();
+        if (!grid || !grid->GetRecordTable()) return {};
+        std::vector<std::string> rows;
+        const Ref<IRecordCollection> records = grid->GetRecordTable()->GetRecords();
+        for (int32_t i = 0; i < records->GetCount() && size_t(i) < GridRoom(); ++i) {
+            const Ref<IRecord> row = records->GetItem(Variant(i));
+            rows.push_back(TextOrEmpty(row->GetParams()->GetValue("Player", Variant(""))) + " " +
+                           std::to_string(row->GetScore()));
+        }
+        return rows;
+    }
+    // The results' reveal is over: its group holds no live scenario.
+    bool RevealOver() const {
+        const Ref<IWidget> group = game_->Find("scenario_group");
+        const Ref<IWidgetCollection> children = group ? group->GetChildren() : nullptr;
+        for (int32_t i = 0; children && i < children->GetCount(); ++i) {
+            if (!children->GetWidgetByIndex(i)->GetDead()) return false;
+        }
+        return group != nullptr;
+    }
+};
+
+TEST_P(BonusAward, SaysWhatTheTableThenShows) {
+    HelpsSeen();
+    const std::vector<int32_t>& stored = GetParam().stored;
+    ASSERT_NO_FATAL_FAILURE(StoreTable(stored));
+    TQuillmarchControlGameBonus* board = PlayBonusLevel();
+    ASSERT_NE(board, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SolveBonusRounds(*board));
+    ASSERT_TRUE(RunUntil([&] { return RevealOver(); })) << game_->StackNames();
+    Shot(std::string("06-bonus-award-") + GetParam().name);
+    // The total as the results write it.
+    std::string written = Text("levelTotalPoints");
+    written.erase(std::remove(written.begin(), written.end(), ','), written.end());
+    const int32_t total = board->GetPoints();
+    ASSERT_EQ(written, std::to_string(total));
+    // The cases hold for any won total between their stored rows.
+    ASSERT_GT(total, 1000);
+    ASSERT_LT(total, 7000000);
+    const bool medal = game_->Find("award_record")->GetVisible();
+    const bool said = game_->Find("award_text")->GetVisible();
+    EXPECT_EQ(medal, said);
+    const std::string text = Text("award_text");
+    if (said) ExpectDrawnWhole("award_text");
+
+    // Back to the bonus selection past what the results open (a trophy).
+    ASSERT_TRUE(RunUntil([&] {
+        if (OnTop("GS_MainBonus")) return true;
+        for (const char* button : {"button_ok", "button_close"}) {
+            const Ref<IWidget> widget = game_->Find(button);
+            if (widget && widget->GetVisible()) {
+                game_->ClickAt(button);
+                break;
+            }
+        }
+        return false;
+    })) << game_->StackNames();
+    game_->Step(2, 20);
+    ASSERT_NE(Grid(), nullptr);
+    ASSERT_GE(GridRoom(), stored.size());
+    // The table the player should see: the stored rows and the total, best
+    // first (a total equal to a stored one after it), as many as the grid
+    // has room for.
+    const std::string own = "Ada " + std::to_string(total);
+    std::vector<std::pair<int32_t, std::string>> ranked;
+    for (size_t i = 0; i < stored.size(); ++i)
+        ranked.push_back({stored[i], "Rank" + std::to_string(i + 1) + " " + std::to_string(stored[i])});
+    ranked.push_back({total, own});
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> expected;
+    for (const auto& row : ranked) {
+        if (expected.size() < GridRoom()) expected.push_back(row.second);
+    }
+    const bool entered = std::find(expected.begin(), expected.end(), own) != expected.end();
+    const std::vector<std::string> shown = ShownRows();
+    EXPECT_EQ(shown, expected);
+
+    // The medal and its text come exactly when the player's row is shown,
+    // and the text claims a record or the best only for the first row.
+    EXPECT_EQ(said, entered) << text;
+    if (said) {
+        EXPECT_TRUE(Says(text, "high score")) << text;
+        if (Says(text, "record") || Says(text, "best")) {
+            EXPECT_EQ(expected.front(), own) << text;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, BonusAward,
+    ::testing::Values(TAwardCase{"AboveTheBest", {900, 600, 300}},
+                      TAwardCase{"BelowTheBest", {9000000, 600, 300}},
+                      TAwardCase{"IntoAFreeRow", {9000000, 8000000}},
+                      TAwardCase{"BelowTheLastRow", {9000000, 8000000, 7000000}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- The help on the first error
 
@@ -722,49 +909,11 @@ protected:
         PressMenuButton(button);
         ASSERT_TRUE(RunUntil([&] { return OnTop(screen); })) << game_->StackNames();
     }
-    // The picture of the board on top solved as a player solves it, while
-    // `playing` holds: every picture cell opened with the arrow, then every
-    // other closed cell broken with the hammer.
-    template <class F>
-    void Solve(const TNonogramRules& rules, F playing) {
-        for (const bool full : {true, false}) {
-            game_->ClickAt(full ? "control_game_nonogram/image_select"
-                                : "control_game_nonogram/image_hammer");
-            for (int32_t r = 0; r < rules.Rows(); ++r) {
-                for (int32_t c = 0; c < rules.Cols(); ++c) {
-                    if (!playing()) return;
-                    const Ref<IWidget> cell = game_->Find(CellPath(r, c));
-                    if ((rules.Value(r, c) == kCellEmpty) == full || !cell ||
-                        TextOrEmpty(cell->GetProperty("state")) != "closed")
-                        continue;
-                    game_->ClickAt(CellPath(r, c));
-                }
-            }
-        }
-    }
-    // Japan's first level solved from its scene, its final picture shown.
-    void SolveLevel() {
-        TQuillmarchControlGameNonogram* board = EnterJapansFirstLevel();
-        ASSERT_NE(board, nullptr);
-        Solve(board->Rules(), [&] { return board->GetGameMode() == 2; });
-        ASSERT_TRUE(RunUntil([&] {
-            const Ref<IWidget> close = game_->Find("button_close");
-            return close && close->GetVisible();
-        })) << game_->StackNames();
-    }
     // Japan's bonus round won, its results on top.
     void WinBonusRound() {
         TQuillmarchControlGameBonus* board = PlayBonusLevel();
         ASSERT_NE(board, nullptr);
-        for (int32_t round = 1; round <= board->GetRounds(); ++round) {
-            const auto playing = [&] {
-                return board->GetCurrentRound() == round &&
-                       board->GetGameState() == TBonusGameState::kPlaying;
-            };
-            ASSERT_TRUE(RunUntil(playing)) << round;
-            Solve(board->Rules(), playing);
-        }
-        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramBonus"); })) << game_->StackNames();
+        ASSERT_NO_FATAL_FAILURE(SolveBonusRounds(*board));
         // Closed, the results would enter the round's total in the table.
         ASSERT_TRUE(game_->Game()->GetHighScores()->IsHighScore(board->GetPoints(), "japan"))
             << board->GetPoints() << " " << ::testing::PrintToString(HighScoreRows("japan"));
