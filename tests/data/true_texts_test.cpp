@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Random.h"
 #include "core/base/Utf8.h"
 #include "core/lang/MultiLanguages.h"
 #include "core/storage/XMLStorage.h"
@@ -63,6 +64,19 @@ std::vector<int> NumbersIn(const std::string& text) {
 std::string CellPath(int32_t row, int32_t col) {
     return "control_game_nonogram/grid/cells/cell" + std::to_string(row) + "_" +
            std::to_string(col);
+}
+
+// The picture of a board as rows of its cells: '#' for a picture cell.
+std::string PictureOf(const TNonogramRules& rules) {
+    std::string picture;
+    for (int32_t r = 0; r < rules.Rows(); ++r) {
+        for (int32_t c = 0; c < rules.Cols(); ++c) {
+            const int32_t value = rules.Value(r, c);
+            picture += value == kCellFull || value == kCellOpened ? '#' : '.';
+        }
+        picture += '\n';
+    }
+    return picture;
 }
 
 class TrueTexts : public TBuiltGameTest {
@@ -714,11 +728,15 @@ TEST_F(TrueTexts, TheBonusMenusLeavingButtonNamesTheSelectionItLeadsTo) {
 // --- Queries that leave a game
 
 // Leaving a bonus round gives up the whole round: its points enter no high
-// score, and the next round starts again from its first picture.
+// score, and the next round starts over with its pictures drawn afresh. The
+// next round is started on another seed of the play's draws, and its first
+// picture held against what the query claimed of it.
 TEST_F(TrueTexts, LeavingABonusRoundSaysTheRoundAndItsPointsAreGivenUp) {
     HelpsSeen();
+    RandomSeed(1);
     TQuillmarchControlGameBonus* board = PlayBonusLevel();
     ASSERT_NE(board, nullptr);
+    const std::string first = PictureOf(board->Rules());
     const std::vector<std::string> scores = HighScoreRows("japan");
     OpenPictureCells(board->Rules(), 5);
     ASSERT_GT(board->GetPoints(), 0);
@@ -732,15 +750,34 @@ TEST_F(TrueTexts, LeavingABonusRoundSaysTheRoundAndItsPointsAreGivenUp) {
     EXPECT_TRUE(Says(title, "leave the bonus round")) << title;
     EXPECT_TRUE(Says(question, "give up this bonus round")) << question;
     EXPECT_TRUE(Says(question, "its points so far are lost and enter no high score")) << question;
-    EXPECT_TRUE(Says(question, "next time the round starts again from its first picture"))
-        << question;
+    EXPECT_TRUE(Says(question, "next time the round starts over")) << question;
+    EXPECT_TRUE(Says(question, "its pictures drawn afresh")) << question;
     game_->ClickAt("button_yes");
     ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_MainBonus"; }))
         << game_->StackNames();
     EXPECT_EQ(HighScoreRows("japan"), scores);
-    ASSERT_EQ(PlayBonusLevel(), board);
-    EXPECT_EQ(board->GetCurrentRound(), 1);
-    EXPECT_EQ(board->GetPoints(), 0);
+
+    // The next round, on other seeds until its first picture is another one:
+    // it is drawn afresh, and each time the round starts over.
+    std::string next = first;
+    for (uint32_t seed = 2; seed < 12 && next == first; ++seed) {
+        if (seed > 2) {
+            PressMenuButton("button_main_menu");
+            ASSERT_TRUE(OnTop("GS_QueryMainMenu"));
+            game_->ClickAt("button_yes");
+            ASSERT_TRUE(RunUntil([&] { return OnTop("GS_MainBonus"); })) << game_->StackNames();
+        }
+        RandomSeed(seed);
+        ASSERT_EQ(PlayBonusLevel(), board);
+        EXPECT_EQ(board->GetCurrentRound(), 1);
+        EXPECT_EQ(board->GetPoints(), 0);
+        next = PictureOf(board->Rules());
+    }
+    EXPECT_NE(next, first) << "the first picture is never drawn afresh";
+    // A query that promised the picture it began with is contradicted.
+    if (Says(question, "first picture") || Says(question, "same picture")) {
+        EXPECT_EQ(next, first) << question;
+    }
 }
 
 // What the quit query says is given up by quitting a level or a bonus round
