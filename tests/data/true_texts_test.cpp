@@ -1,12 +1,15 @@
 // Texts the player reads, held against what then happens, on the game as
 // built: a button name quoted in a text is a label the player can find; the
 // bonus help's account of the mouse buttons is what the bonus board does;
-// the help on the first error gives the game's own limit; a button that
-// leaves a level names the screen it leads to, and the queries on leaving
-// or quitting a game say what is given up; the shop's message when the
-// picture's last stage opens says what the shop then offers, and its
-// sparkles and banner say what the points buy after every purchase. Frames
-// are kept in test-artifacts/texts of the build folder.
+// the medal's text on a bonus round's results is what the high-score table
+// then shows; the help on the first error gives the game's own limit; a
+// button that leaves a level names the screen it leads to, the shop's exit
+// says whether it goes back or on to the next level, and the queries on
+// leaving or quitting a game say what is given up and what the next game
+// begins with; the shop's message when the picture's last stage opens says
+// what the shop then offers, and its sparkles and banner say what the
+// points buy after every purchase. Frames are kept in test-artifacts/texts
+// of the build folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -273,6 +276,24 @@ protected:
         EXPECT_TRUE(board && RunUntil([&] { return board->GetGameMode() == 2; }))
             << game_->StackNames();
         return board;
+    }
+    // The picture of a level as its file holds it, by its catalogue name;
+    // empty when it does not load.
+    std::string PictureOfLevel(const std::string& name) const {
+        const Ref<IQuillmarchLevelDefRefCollection> levels =
+            Query<IQuillmarchLevelDefRefCollection>(
+                game_->Game()->GetOption("level_def_refs").ToInterface());
+        const Ref<IQuillmarchLevelDefRef> entry = levels ? levels->GetItemByName(name) : nullptr;
+        const Ref<IQuillmarchLevelDef> level = entry ? entry->LoadLevelDef() : nullptr;
+        if (!level) return "";
+        std::string picture;
+        const Ref<ILevelDefRowCollection> rows = level->GetRows();
+        for (int32_t r = 0; rows && r < rows->GetCount(); ++r) {
+            for (const char cell : rows->GetItem(Variant(r))->GetCells())
+                picture += cell == '0' ? '.' : '#';
+            picture += '\n';
+        }
+        return picture;
     }
     // The in-game menu's button pressed; the query it opens on top.
     void PressMenuButton(const std::string& button) {
@@ -548,7 +569,8 @@ TEST_P(BonusAward, SaysWhatTheTableThenShows) {
     const std::string own = "Ada " + std::to_string(total);
     std::vector<std::pair<int32_t, std::string>> ranked;
     for (size_t i = 0; i < stored.size(); ++i)
-        ranked.push_back({stored[i], "Rank" + std::to_string(i + 1) + " " + std::to_string(stored[i])});
+        ranked.push_back(
+            {stored[i], "Rank" + std::to_string(i + 1) + " " + std::to_string(stored[i])});
     ranked.push_back({total, own});
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -571,13 +593,13 @@ TEST_P(BonusAward, SaysWhatTheTableThenShows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, BonusAward,
-    ::testing::Values(TAwardCase{"AboveTheBest", {900, 600, 300}},
-                      TAwardCase{"BelowTheBest", {9000000, 600, 300}},
-                      TAwardCase{"IntoAFreeRow", {9000000, 8000000}},
-                      TAwardCase{"BelowTheLastRow", {9000000, 8000000, 7000000}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, BonusAward,
+                         ::testing::Values(TAwardCase{"AboveTheBest", {900, 600, 300}},
+                                           TAwardCase{"BelowTheBest", {9000000, 600, 300}},
+                                           TAwardCase{"IntoAFreeRow", {9000000, 8000000}},
+                                           TAwardCase{"BelowTheLastRow",
+                                                      {9000000, 8000000, 7000000}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- The help on the first error
 
@@ -723,6 +745,66 @@ TEST_F(TrueTexts, TheBonusMenusLeavingButtonNamesTheSelectionItLeadsTo) {
     const std::string title = Text("title");
     ASSERT_FALSE(title.empty());
     EXPECT_EQ(Lower(label), Lower("Back to the " + title));
+}
+
+// The shop opens by itself after a solved level and its button then starts
+// the next level: it says so, and the level it opens is the picture of the
+// scene's next marker. Opened from the scene, the button leads back to it.
+TEST_F(TrueTexts, TheShopsButtonSaysWhereItLeads) {
+    HelpsSeen();
+    // Points for an item of the first stage, so that the solve opens the shop.
+    Set("magic_points", "5000");
+    ASSERT_NO_FATAL_FAILURE(SolveLevel());
+    ASSERT_TRUE(RunUntil([&] {
+        if (OnTop("GS_SceneShop")) return true;
+        for (const char* button : {"button_close", "button_ok"}) {
+            const Ref<IWidget> widget = game_->Find(button);
+            if (widget && widget->GetVisible()) {
+                game_->ClickAt(button);
+                break;
+            }
+        }
+        return false;
+    })) << game_->StackNames();
+    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
+    game_->Step(10, 20);
+    Shot("16-shop-after-a-solve");
+    ExpectDrawnWhole("button_exit/caption");
+    const std::string onward = Text("button_exit/caption");
+    EXPECT_TRUE(Says(onward, "next level")) << onward;
+    EXPECT_FALSE(Says(onward, "back")) << onward;
+    // The scene's next marker and the picture its level file holds.
+    const Ref<IGameScreenSlave> scene = game_->Screen("GS_Scene");
+    ASSERT_TRUE(scene);
+    const Ref<IWidget> marker =
+        scene->GetWindowWidget()->FindWidget("control_scene/map_parts/japan/map_levels/2");
+    ASSERT_TRUE(marker);
+    const std::string picture = PictureOfLevel(TextOrEmpty(marker->GetProperty("level_ref")));
+    ASSERT_FALSE(picture.empty());
+    game_->ClickAt("button_exit");
+    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_GameNonogram"); })) << game_->StackNames();
+    auto* board =
+        dynamic_cast<TQuillmarchControlGameNonogram*>(game_->Find("control_game_nonogram").get());
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(PictureOf(board->Rules()), picture);
+
+    // Left for the scene, the shop opened there leads back to it.
+    PressMenuButton("button_main_menu");
+    game_->ClickAt("button_yes");
+    ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
+        << game_->StackNames();
+    game_->Step(20, 20);
+    game_->ClickAt("button_shop");
+    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
+    game_->Step(10, 20);
+    const std::string back = Text("button_exit/caption");
+    EXPECT_TRUE(Says(back, "back")) << back;
+    EXPECT_FALSE(Says(back, "next level")) << back;
+    game_->ClickAt("button_exit");
+    ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
+        << game_->StackNames();
+    game_->Step(20, 20);
+    EXPECT_EQ(game_->StackNames(), "GS_Main GS_Scene");
 }
 
 // --- Queries that leave a game
