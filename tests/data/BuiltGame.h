@@ -80,6 +80,17 @@ inline void EndBuiltGame(std::unique_ptr<TGameHarness>& game) {
     ClearStorageCache();
 }
 
+// The widget of that name in the tree under root, depth first; null when none.
+inline Ref<IWidget> FindNamed(const Ref<IWidget>& root, const std::string& name) {
+    if (!root) return nullptr;
+    if (root->GetName() == name) return root;
+    const Ref<IWidgetCollection> children = root->GetChildren();
+    for (int32_t i = 0; children && i < children->GetCount(); ++i) {
+        if (Ref<IWidget> found = FindNamed(children->GetWidgetByIndex(i), name)) return found;
+    }
+    return nullptr;
+}
+
 // The rows of a built level file, one string of colour codes each ('0' empty).
 inline std::vector<std::string> PictureRows(const std::filesystem::path& file) {
     std::vector<std::string> rows;

@@ -4,12 +4,13 @@
 // the medal's text on a bonus round's results is what the high-score table
 // then shows; the help on the first error gives the game's own limit; a
 // button that leaves a level names the screen it leads to, the shop's exit
-// says whether it goes back or on to the next level, and the queries on
-// leaving or quitting a game say what is given up and what the next game
-// begins with; the shop's message when the picture's last stage opens says
-// what the shop then offers, and its sparkles and banner say what the
-// points buy after every purchase. Frames are kept in test-artifacts/texts
-// of the build folder.
+// says whether it goes back or on to the next level, a level's opening
+// banner names it as the scene's marker does and keeps the picture's title
+// for the solve, and the queries on leaving or quitting a game say what is
+// given up and what the next game begins with; the shop's message when the
+// picture's last stage opens says what the shop then offers, and its
+// sparkles and banner say what the points buy after every purchase. Frames
+// are kept in test-artifacts/texts of the build folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,6 +81,16 @@ std::string PictureOf(const TNonogramRules& rules) {
         picture += '\n';
     }
     return picture;
+}
+
+// Every text shown in the tree (visible all the way down).
+void ShownTexts(const Ref<IWidget>& widget, std::vector<std::string>& out) {
+    if (!widget || !widget->GetVisible()) return;
+    if (auto* text = dynamic_cast<TTextWidget*>(widget.get()))
+        out.push_back(WideToUTF8(text->GetText()));
+    const Ref<IWidgetCollection> children = widget->GetChildren();
+    for (int32_t i = 0; children && i < children->GetCount(); ++i)
+        ShownTexts(children->GetWidgetByIndex(i), out);
 }
 
 class TrueTexts : public TBuiltGameTest {
@@ -807,6 +818,71 @@ TEST_F(TrueTexts, TheShopsButtonSaysWhereItLeads) {
     EXPECT_EQ(game_->StackNames(), "GS_Main GS_Scene");
 }
 
+// --- The level's banner
+
+// The banner a level opens with names the place and the level as the scene's
+// marker does, not the picture: its title is nowhere to read while the
+// picture is to be found, and is shown once it is solved.
+TEST_F(TrueTexts, TheLevelsBannerNamesItAsItsMarkerAndThePictureOnlyOnceSolved) {
+    HelpsSeen();
+    Set("current_level_japan", "3");
+    OpenScene("japan");
+    const std::string place = SceneTitle();
+    const std::string path = "control_scene/map_parts/japan/map_levels/3";
+    const Ref<IWidget> marker = game_->Find(path);
+    ASSERT_TRUE(marker);
+    const std::string number = Text(path + "/current/number");
+    ASSERT_EQ(number, "3");
+    // The picture's title, from the catalogue and the level's file.
+    const Ref<IQuillmarchLevelDefRefCollection> levels = Query<IQuillmarchLevelDefRefCollection>(
+        game_->Game()->GetOption("level_def_refs").ToInterface());
+    ASSERT_TRUE(levels);
+    const Ref<IQuillmarchLevelDefRef> entry =
+        levels->GetItemByName(TextOrEmpty(marker->GetProperty("level_ref")));
+    ASSERT_TRUE(entry);
+    const Ref<IQuillmarchLevelDef> level = entry->LoadLevelDef();
+    ASSERT_TRUE(level);
+    const std::string title = Translate(TextOrEmpty(level->GetProperty("LevelName")));
+    ASSERT_FALSE(title.empty());
+    ASSERT_EQ(title.find('%'), std::string::npos) << title;
+
+    game_->ClickAt(path);
+    std::string banner;
+    ASSERT_TRUE(RunUntil([&] {
+        const Ref<IGameScreenSlave> top = game_->Top();
+        const Ref<IWidget> name = top && top->GetName() == "GS_GameNonogram"
+                                      ? FindNamed(top->GetWindowWidget(), "level_name")
+                                      : nullptr;
+        if (name) banner = WideToUTF8(dynamic_cast<TTextWidget&>(*name).GetText());
+        return !banner.empty();
+    })) << game_->StackNames();
+    game_->Step(40, 20);
+    Shot("17-level-banner");
+    EXPECT_EQ(banner, place + "\n" + Translate("%label_level%") + " " + number);
+    EXPECT_FALSE(Says(banner, Lower(title))) << banner;
+
+    // In play, no text shown names the picture.
+    auto* board =
+        dynamic_cast<TQuillmarchControlGameNonogram*>(game_->Find("control_game_nonogram").get());
+    ASSERT_TRUE(board && RunUntil([&] { return board->GetGameMode() == 2; }));
+    const auto shownTexts = [&] {
+        std::vector<std::string> texts;
+        ShownTexts(game_->Top()->GetWindowWidget(), texts);
+        return texts;
+    };
+    for (const std::string& text : shownTexts()) EXPECT_FALSE(Says(text, Lower(title))) << text;
+    // Solved, its title is shown.
+    Solve(board->Rules(), [&] { return board->GetGameMode() == 2; });
+    ASSERT_TRUE(RunUntil([&] {
+        const Ref<IWidget> close = game_->Find("button_close");
+        return close && close->GetVisible();
+    })) << game_->StackNames();
+    Shot("18-level-solved");
+    bool named = false;
+    for (const std::string& text : shownTexts()) named = named || Says(text, Lower(title));
+    EXPECT_TRUE(named) << title;
+}
+
 // --- Queries that leave a game
 
 // Leaving a bonus round gives up the whole round: its points enter no high
@@ -1360,16 +1436,6 @@ TEST_F(TrueTexts, TheLastStagesMessageSaysWhatTheShopThenSells) {
 }
 
 // --- Numbers
-
-// Every text shown in the tree (visible all the way down).
-void ShownTexts(const Ref<IWidget>& widget, std::vector<std::string>& out) {
-    if (!widget || !widget->GetVisible()) return;
-    if (auto* text = dynamic_cast<TTextWidget*>(widget.get()))
-        out.push_back(WideToUTF8(text->GetText()));
-    const Ref<IWidgetCollection> children = widget->GetChildren();
-    for (int32_t i = 0; children && i < children->GetCount(); ++i)
-        ShownTexts(children->GetWidgetByIndex(i), out);
-}
 
 // A text breaks the one way numbers are written when it has a number of
 // four digits or more without separators, or a time with blanks around its
