@@ -288,6 +288,12 @@ protected:
             << game_->StackNames();
         return board;
     }
+    // The shop opened from the scene.
+    void OpenShop() {
+        game_->ClickAt("button_shop");
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
+        game_->Step(10, 20);
+    }
     // The picture of a level as its file holds it, by its catalogue name;
     // empty when it does not load.
     std::string PictureOfLevel(const std::string& name) const {
@@ -560,17 +566,7 @@ TEST_P(BonusAward, SaysWhatTheTableThenShows) {
     if (said) ExpectDrawnWhole("award_text");
 
     // Back to the bonus selection past what the results open (a trophy).
-    ASSERT_TRUE(RunUntil([&] {
-        if (OnTop("GS_MainBonus")) return true;
-        for (const char* button : {"button_ok", "button_close"}) {
-            const Ref<IWidget> widget = game_->Find(button);
-            if (widget && widget->GetVisible()) {
-                game_->ClickAt(button);
-                break;
-            }
-        }
-        return false;
-    })) << game_->StackNames();
+    ASSERT_TRUE(ClickThroughTo(*game_, "GS_MainBonus")) << game_->StackNames();
     game_->Step(2, 20);
     ASSERT_NE(Grid(), nullptr);
     ASSERT_GE(GridRoom(), stored.size());
@@ -766,18 +762,7 @@ TEST_F(TrueTexts, TheShopsButtonSaysWhereItLeads) {
     // Points for an item of the first stage, so that the solve opens the shop.
     Set("magic_points", "5000");
     ASSERT_NO_FATAL_FAILURE(SolveLevel());
-    ASSERT_TRUE(RunUntil([&] {
-        if (OnTop("GS_SceneShop")) return true;
-        for (const char* button : {"button_close", "button_ok"}) {
-            const Ref<IWidget> widget = game_->Find(button);
-            if (widget && widget->GetVisible()) {
-                game_->ClickAt(button);
-                break;
-            }
-        }
-        return false;
-    })) << game_->StackNames();
-    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
+    ASSERT_TRUE(ClickThroughTo(*game_, "GS_SceneShop")) << game_->StackNames();
     game_->Step(10, 20);
     Shot("16-shop-after-a-solve");
     ExpectDrawnWhole("button_exit/caption");
@@ -805,9 +790,7 @@ TEST_F(TrueTexts, TheShopsButtonSaysWhereItLeads) {
     ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
         << game_->StackNames();
     game_->Step(20, 20);
-    game_->ClickAt("button_shop");
-    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
-    game_->Step(10, 20);
+    ASSERT_NO_FATAL_FAILURE(OpenShop());
     const std::string back = Text("button_exit/caption");
     EXPECT_TRUE(Says(back, "back")) << back;
     EXPECT_FALSE(Says(back, "next level")) << back;
@@ -1262,11 +1245,6 @@ protected:
         const Ref<IItemCollection> entry =
             catalogue ? catalogue->GetItem("japan", layer, item) : nullptr;
         return entry ? std::stoll(TextOrEmpty(entry->GetValue("cost", Variant("")))) : -1;
-    }
-    void OpenShop() {
-        game_->ClickAt("button_shop");
-        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
-        game_->Step(10, 20);
     }
     // A click on the item's silhouette (the point of it nearest its middle
     // that the shop takes for it), as a player points and clicks.
