@@ -327,8 +327,12 @@ void TQuillmarchControlGameNonogram::StartLevel() {
         std::clamp(ReadNumber(levelDef_->GetProperty("cup_time")) * 1000.0, -9e15, 9e15));
 
     const Ref<IParamCollection> params = NewParams();
-    params->SetValue("LevelName", Variant("%" + locationName_ + "%\n%label_level% " +
-                                          TextOrEmpty(levelDef_->GetProperty("LevelName"))));
+    // The banner names the level by its number, as the scene's marker does:
+    // the picture's title would give the picture away; it is shown once solved.
+    std::string banner = "%" + locationName_ + "%";
+    if (const int32_t number = levelDef_->GetLevelNumber(); number > 0)
+        banner += "\n%label_level% " + std::to_string(number);
+    params->SetValue("LevelName", Variant(banner));
     params->SetValue("rows", levelDef_->GetProperty("rows"));
     params->SetValue("cols", levelDef_->GetProperty("cols"));
     gameMode_ = 1;
@@ -697,6 +701,10 @@ void TQuillmarchControlGameNonogram::EndLevel(bool won) {
 }
 
 void TQuillmarchControlGameNonogram::ShowFinalPicture() {
+    // Solved, the picture is named over the board.
+    const std::string title = levelDef_ ? TextOrEmpty(levelDef_->GetProperty("LevelName")) : "";
+    if (const Ref<IWidget> label = FindWidget("title"); label && !title.empty())
+        label->SetProperty("text_utf8", Variant(title));
     if (!CreateScenario("scenario_show_final_picture", nullptr)) {
         // Nothing to show: the close button at once.
         if (const Ref<IWidget> close = OwnerWidget("button_close")) close->SetVisible(true);

@@ -8,7 +8,8 @@
 // with event code kEventLevelWon or kEventLevelFailed.
 //
 // Widgets, by path from the board: "grid" (with "cells" and "digits"),
-// "scenario_group", "errors" (a numeric label; without it no error is
+// "title" (named after the picture once it is solved), "scenario_group",
+// "errors" (a numeric label; without it no error is
 // counted), "timer" (a digit timer, with the expert mark "timer/expert"),
 // and through the owner "control_tools" (the tool switch), "hint_buttons"
 // (with "title_hints") and "button_close". Commands: 5 start a level (params

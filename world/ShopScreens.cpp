@@ -81,6 +81,11 @@ void TQuillmarchGameScreenSceneShop::Show(const Ref<IParamCollection>& params) {
     if (profile) SetMagicPoints(Whole(profile->GetParams()->GetValue("magic_points", Variant(0)), 0));
     if (const Ref<IWidget> title = FindWidget("title"))
         title->SetProperty("text", Variant("%" + location_ + "%"));
+    // Opened after a solved level, the exit button starts the next one.
+    if (const Ref<IWidget> caption = FindWidget("button_exit/caption")) {
+        caption->SetProperty("text", Variant(startLevelAfterQuit_ == "yes" ? "%button_next_level%"
+                                                                           : "%button_back%"));
+    }
     const Ref<IWidget> control = control_.Lock();
     ShowLocationLayers(control, profile, location_);
     if (control) control->ExecuteCommand(kCommandShopStart, params);

@@ -3,7 +3,9 @@
 // - "QuillmarchGameScreenSceneShop" (shown as "GS_SceneShop" by the scene
 //   with "active_map_part" and "start_level_after_quit"): the location's
 //   picture with the shop control "control_scene_shop", the counter
-//   "mana_counter", the "title" and "button_exit". It turns the control's
+//   "mana_counter", the "title" and "button_exit", whose caption says
+//   where it leads: back, or on to the next level when
+//   "start_level_after_quit" is "yes". It turns the control's
 //   events into screens ("GS_ItemInfo", "GS_LocationCompleted",
 //   "GS_CompleteLevels"), shows "GS_HintShop" on a profile's first visit and
 //   "GS_HintAfterPurchase" after its first purchase, keeps the profile's

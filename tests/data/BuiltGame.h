@@ -80,6 +80,38 @@ inline void EndBuiltGame(std::unique_ptr<TGameHarness>& game) {
     ClearStorageCache();
 }
 
+// The widget of that name in the tree under root, depth first; null when none.
+inline Ref<IWidget> FindNamed(const Ref<IWidget>& root, const std::string& name) {
+    if (!root) return nullptr;
+    if (root->GetName() == name) return root;
+    const Ref<IWidgetCollection> children = root->GetChildren();
+    for (int32_t i = 0; children && i < children->GetCount(); ++i) {
+        if (Ref<IWidget> found = FindNamed(children->GetWidgetByIndex(i), name)) return found;
+    }
+    return nullptr;
+}
+
+// Frames of frameMs, at most 20 s of the game's clock, until the screen is on
+// top, each screen that comes first closed by its "OK" or "Close" button as
+// it shows.
+inline bool ClickThroughTo(TGameHarness& game, const std::string& screen, int32_t frameMs = 20) {
+    const auto onTop = [&] {
+        const Ref<IGameScreenSlave> top = game.Top();
+        return top && top->GetName() == screen;
+    };
+    for (int32_t i = 0; i < 20000 / frameMs && !onTop(); ++i) {
+        for (const char* button : {"button_ok", "button_close"}) {
+            const Ref<IWidget> widget = game.Find(button);
+            if (widget && widget->GetVisible()) {
+                game.ClickAt(button);
+                break;
+            }
+        }
+        game.Step(1, frameMs);
+    }
+    return onTop();
+}
+
 // The rows of a built level file, one string of colour codes each ('0' empty).
 inline std::vector<std::string> PictureRows(const std::filesystem::path& file) {
     std::vector<std::string> rows;

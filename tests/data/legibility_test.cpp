@@ -134,7 +134,8 @@ TEST_F(Legibility, EveryButtonLabelStandsOutFromItsFaceNormalAndUnderThePointer)
 // --- Labels on their faces
 
 // The texts the game gives a button's label while it plays, beyond the data's
-// own: the ways back from a level and from a bonus round name where they lead.
+// own: the ways back from a level and from a bonus round name where they lead,
+// and the shop's exit opened after a solved level leads on to the next one.
 struct TGivenLabel {
     const char* screen;
     const char* path;
@@ -147,6 +148,7 @@ const TGivenLabel kGivenLabels[] = {
     {"GS_FailedNonogram",
      "button_map/caption",
      {"%button_leave_level%", "%button_back_to_location%"}},
+    {"GS_SceneShop", "button_exit/caption", {"%button_back%", "%button_next_level%"}},
 };
 // The values the game gives "%level_location%": a location's name.
 const char* const kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};

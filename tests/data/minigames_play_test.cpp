@@ -489,17 +489,7 @@ TEST_P(SeededBonusTable, IsWithinReachOfAPersonsPace) {
             << game_->StackNames();
         totals[pace.name] = board->GetPoints();
         // Back to the selection past whatever the result opens (a record, a trophy).
-        ASSERT_TRUE(RunUntil([&] {
-            if (OnTop("GS_MainBonus")) return true;
-            for (const char* button : {"button_ok", "button_close"}) {
-                const Ref<IWidget> widget = game_->Find(button);
-                if (widget && widget->GetVisible()) {
-                    game_->ClickAt(button);
-                    break;
-                }
-            }
-            return false;
-        }, kCoarseFrameMs)) << game_->StackNames();
+        ASSERT_TRUE(ClickThroughTo(*game_, "GS_MainBonus", kCoarseFrameMs)) << game_->StackNames();
     }
     std::printf("%-7s brisk %7d  slow %7d  seeded %7d..%d\n", location, totals["brisk"],
                 totals["slow"], *lowest, *highest);

@@ -323,17 +323,6 @@ TEST_F(SceneData, AnItemIsBoughtInTheShopAndShownInTheScene) {
     Shot("12-scene-after-purchase");
 }
 
-// The widget of that name in the tree under root, depth first; null when none.
-Ref<IWidget> FindNamed(const Ref<IWidget>& root, const std::string& name) {
-    if (!root) return nullptr;
-    if (root->GetName() == name) return root;
-    const Ref<IWidgetCollection> children = root->GetChildren();
-    for (int32_t i = 0; children && i < children->GetCount(); ++i) {
-        if (Ref<IWidget> found = FindNamed(children->GetWidgetByIndex(i), name)) return found;
-    }
-    return nullptr;
-}
-
 // The pixels the particle system adds to its screen's picture: the screen
 // drawn as it stands, and drawn again with the system hidden.
 int ParticlePixels(const Ref<IGameScreenSlave>& screen, const Ref<IWidget>& system) {

@@ -1,14 +1,19 @@
 // Texts the player reads, held against what then happens, on the game as
 // built: a button name quoted in a text is a label the player can find; the
 // bonus help's account of the mouse buttons is what the bonus board does;
-// the help on the first error gives the game's own limit; a button that
-// leaves a level names the screen it leads to, and the queries on leaving
-// or quitting a game say what is given up; the shop's message when the
+// the medal's text on a bonus round's results is what the high-score table
+// then shows; the help on the first error gives the game's own limit; a
+// button that leaves a level names the screen it leads to, the shop's exit
+// says whether it goes back or on to the next level, a level's opening
+// banner names it as the scene's marker does and keeps the picture's title
+// for the solve, and the queries on leaving or quitting a game say what is
+// given up and what the next game begins with; the shop's message when the
 // picture's last stage opens says what the shop then offers, and its
 // sparkles and banner say what the points buy after every purchase. Frames
 // are kept in test-artifacts/texts of the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,10 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Random.h"
 #include "core/base/Utf8.h"
 #include "core/lang/MultiLanguages.h"
 #include "core/storage/XMLStorage.h"
 #include "game/HighScores.h"
+#include "game/HighScoresGrid.h"
 #include "game/UserProfiles.h"
 #include "minigames/BonusControl.h"
 #include "nonogram/ControlGameNonogram.h"
@@ -61,6 +68,29 @@ std::vector<int> NumbersIn(const std::string& text) {
 std::string CellPath(int32_t row, int32_t col) {
     return "control_game_nonogram/grid/cells/cell" + std::to_string(row) + "_" +
            std::to_string(col);
+}
+
+// The picture of a board as rows of its cells: '#' for a picture cell.
+std::string PictureOf(const TNonogramRules& rules) {
+    std::string picture;
+    for (int32_t r = 0; r < rules.Rows(); ++r) {
+        for (int32_t c = 0; c < rules.Cols(); ++c) {
+            const int32_t value = rules.Value(r, c);
+            picture += value == kCellFull || value == kCellOpened ? '#' : '.';
+        }
+        picture += '\n';
+    }
+    return picture;
+}
+
+// Every text shown in the tree (visible all the way down).
+void ShownTexts(const Ref<IWidget>& widget, std::vector<std::string>& out) {
+    if (!widget || !widget->GetVisible()) return;
+    if (auto* text = dynamic_cast<TTextWidget*>(widget.get()))
+        out.push_back(WideToUTF8(text->GetText()));
+    const Ref<IWidgetCollection> children = widget->GetChildren();
+    for (int32_t i = 0; children && i < children->GetCount(); ++i)
+        ShownTexts(children->GetWidgetByIndex(i), out);
 }
 
 class TrueTexts : public TBuiltGameTest {
@@ -204,6 +234,48 @@ protected:
         EXPECT_TRUE(RunUntil(playing)) << game_->StackNames();
         return board;
     }
+    // The picture of the board on top solved as a player solves it, while
+    // `playing` holds: every picture cell opened with the arrow, then every
+    // other closed cell broken with the hammer.
+    template <class F>
+    void Solve(const TNonogramRules& rules, F playing) {
+        for (const bool full : {true, false}) {
+            game_->ClickAt(full ? "control_game_nonogram/image_select"
+                                : "control_game_nonogram/image_hammer");
+            for (int32_t r = 0; r < rules.Rows(); ++r) {
+                for (int32_t c = 0; c < rules.Cols(); ++c) {
+                    if (!playing()) return;
+                    const Ref<IWidget> cell = game_->Find(CellPath(r, c));
+                    if ((rules.Value(r, c) == kCellEmpty) == full || !cell ||
+                        TextOrEmpty(cell->GetProperty("state")) != "closed")
+                        continue;
+                    game_->ClickAt(CellPath(r, c));
+                }
+            }
+        }
+    }
+    // Japan's first level solved from its scene, its final picture shown.
+    void SolveLevel() {
+        TQuillmarchControlGameNonogram* board = EnterJapansFirstLevel();
+        ASSERT_NE(board, nullptr);
+        Solve(board->Rules(), [&] { return board->GetGameMode() == 2; });
+        ASSERT_TRUE(RunUntil([&] {
+            const Ref<IWidget> close = game_->Find("button_close");
+            return close && close->GetVisible();
+        })) << game_->StackNames();
+    }
+    // Every picture of the bonus round in play solved, its results on top.
+    void SolveBonusRounds(TQuillmarchControlGameBonus& board) {
+        for (int32_t round = 1; round <= board.GetRounds(); ++round) {
+            const auto playing = [&] {
+                return board.GetCurrentRound() == round &&
+                       board.GetGameState() == TBonusGameState::kPlaying;
+            };
+            ASSERT_TRUE(RunUntil(playing)) << round;
+            Solve(board.Rules(), playing);
+        }
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramBonus"); })) << game_->StackNames();
+    }
     // A level of Japan shown over the screen on top, in play once its start
     // is over.
     TQuillmarchControlGameNonogram* PlayLevel(const char* levelRef) {
@@ -215,6 +287,30 @@ protected:
         EXPECT_TRUE(board && RunUntil([&] { return board->GetGameMode() == 2; }))
             << game_->StackNames();
         return board;
+    }
+    // The shop opened from the scene.
+    void OpenShop() {
+        game_->ClickAt("button_shop");
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
+        game_->Step(10, 20);
+    }
+    // The picture of a level as its file holds it, by its catalogue name;
+    // empty when it does not load.
+    std::string PictureOfLevel(const std::string& name) const {
+        const Ref<IQuillmarchLevelDefRefCollection> levels =
+            Query<IQuillmarchLevelDefRefCollection>(
+                game_->Game()->GetOption("level_def_refs").ToInterface());
+        const Ref<IQuillmarchLevelDefRef> entry = levels ? levels->GetItemByName(name) : nullptr;
+        const Ref<IQuillmarchLevelDef> level = entry ? entry->LoadLevelDef() : nullptr;
+        if (!level) return "";
+        std::string picture;
+        const Ref<ILevelDefRowCollection> rows = level->GetRows();
+        for (int32_t r = 0; rows && r < rows->GetCount(); ++r) {
+            for (const char cell : rows->GetItem(Variant(r))->GetCells())
+                picture += cell == '0' ? '.' : '#';
+            picture += '\n';
+        }
+        return picture;
     }
     // The in-game menu's button pressed; the query it opens on top.
     void PressMenuButton(const std::string& button) {
@@ -378,6 +474,140 @@ TEST_F(TrueTexts, TheBonusHelpSaysWhatTheMouseButtonsDo) {
     Shot("02-bonus-after-moves");
 }
 
+// --- The bonus round's award
+
+// The results of a won bonus round show the medal and its text exactly when
+// the total then stands in the land's high-score table, and the text claims
+// no more than the table shows: a record or the best only for the table's
+// first row. The table is stored beforehand as the player's file holds it.
+struct TAwardCase {
+    const char* name;
+    std::vector<int32_t> stored;  // the table's scores, as the file holds them
+};
+void PrintTo(const TAwardCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BonusAward : public TrueTexts, public ::testing::WithParamInterface<TAwardCase> {
+protected:
+    // Japan's table replaced by the rows of a stored table, its players
+    // named after their rank.
+    void StoreTable(const std::vector<int32_t>& scores) {
+        std::string xml = "<recordtable name=\"japan\"><records>";
+        for (size_t i = 0; i < scores.size(); ++i) {
+            xml += "<record name=\"Stored" + std::to_string(i) +
+                   "\"><params><param name=\"Score\">" + std::to_string(scores[i]) +
+                   "</param><param name=\"Player\">Rank" + std::to_string(i + 1) +
+                   "</param></params></record>";
+        }
+        xml += "</records></recordtable>";
+        const Ref<IRecordTable> table =
+            game_->Game()->GetHighScores()->GetTables()->GetItem(Variant("japan"));
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(LoadPersistObject(table, LoadStorageFromXML(xml)));
+        ASSERT_EQ(HighScoreRows("japan").size(), scores.size());
+    }
+    // Japan's grid on the bonus selection, as the player sees it.
+    THighScoresGridControl* Grid() const {
+        return dynamic_cast<THighScoresGridControl*>(
+            game_->Find("level_buttons/japan/enabled_image/highscores_grid").get());
+    }
+    // The rows the grid has room for.
+    size_t GridRoom() const {
+        THighScoresGridControl* grid = Grid();
+        return grid && grid->GetRowHeight() > 0 ? size_t(grid->GetHeight() / grid->GetRowHeight())
+                                                : 0;
+    }
+    // The rows the grid shows: those of its table that fit its height.
+    std::vector<std::string> ShownRows() const {
+        THighScoresGridControl* grid = Grid();
+        if (!grid || !grid->GetRecordTable()) return {};
+        std::vector<std::string> rows;
+        const Ref<IRecordCollection> records = grid->GetRecordTable()->GetRecords();
+        for (int32_t i = 0; i < records->GetCount() && size_t(i) < GridRoom(); ++i) {
+            const Ref<IRecord> row = records->GetItem(Variant(i));
+            rows.push_back(TextOrEmpty(row->GetParams()->GetValue("Player", Variant(""))) + " " +
+                           std::to_string(row->GetScore()));
+        }
+        return rows;
+    }
+    // The results' reveal is over: its group holds no live scenario.
+    bool RevealOver() const {
+        const Ref<IWidget> group = game_->Find("scenario_group");
+        const Ref<IWidgetCollection> children = group ? group->GetChildren() : nullptr;
+        for (int32_t i = 0; children && i < children->GetCount(); ++i) {
+            if (!children->GetWidgetByIndex(i)->GetDead()) return false;
+        }
+        return group != nullptr;
+    }
+};
+
+TEST_P(BonusAward, SaysWhatTheTableThenShows) {
+    HelpsSeen();
+    const std::vector<int32_t>& stored = GetParam().stored;
+    ASSERT_NO_FATAL_FAILURE(StoreTable(stored));
+    TQuillmarchControlGameBonus* board = PlayBonusLevel();
+    ASSERT_NE(board, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SolveBonusRounds(*board));
+    ASSERT_TRUE(RunUntil([&] { return RevealOver(); })) << game_->StackNames();
+    Shot(std::string("06-bonus-award-") + GetParam().name);
+    // The total as the results write it.
+    std::string written = Text("levelTotalPoints");
+    written.erase(std::remove(written.begin(), written.end(), ','), written.end());
+    const int32_t total = board->GetPoints();
+    ASSERT_EQ(written, std::to_string(total));
+    // The cases hold for any won total between their stored rows.
+    ASSERT_GT(total, 1000);
+    ASSERT_LT(total, 7000000);
+    const bool medal = game_->Find("award_record")->GetVisible();
+    const bool said = game_->Find("award_text")->GetVisible();
+    EXPECT_EQ(medal, said);
+    const std::string text = Text("award_text");
+    if (said) ExpectDrawnWhole("award_text");
+
+    // Back to the bonus selection past what the results open (a trophy).
+    ASSERT_TRUE(ClickThroughTo(*game_, "GS_MainBonus")) << game_->StackNames();
+    game_->Step(2, 20);
+    ASSERT_NE(Grid(), nullptr);
+    ASSERT_GE(GridRoom(), stored.size());
+    // The table the player should see: the stored rows and the total, best
+    // first (a total equal to a stored one after it), as many as the grid
+    // has room for.
+    const std::string own = "Ada " + std::to_string(total);
+    std::vector<std::pair<int32_t, std::string>> ranked;
+    for (size_t i = 0; i < stored.size(); ++i)
+        ranked.push_back(
+            {stored[i], "Rank" + std::to_string(i + 1) + " " + std::to_string(stored[i])});
+    ranked.push_back({total, own});
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> expected;
+    for (const auto& row : ranked) {
+        if (expected.size() < GridRoom()) expected.push_back(row.second);
+    }
+    const bool entered = std::find(expected.begin(), expected.end(), own) != expected.end();
+    const std::vector<std::string> shown = ShownRows();
+    EXPECT_EQ(shown, expected);
+
+    // The medal and its text come exactly when the player's row is shown,
+    // and the text claims a record or the best only for the first row.
+    EXPECT_EQ(said, entered) << text;
+    if (said) {
+        EXPECT_TRUE(Says(text, "high score")) << text;
+        if (Says(text, "record") || Says(text, "best")) {
+            EXPECT_EQ(expected.front(), own) << text;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, BonusAward,
+                         ::testing::Values(TAwardCase{"AboveTheBest", {900, 600, 300}},
+                                           TAwardCase{"BelowTheBest", {9000000, 600, 300}},
+                                           TAwardCase{"IntoAFreeRow", {9000000, 8000000}},
+                                           TAwardCase{"BelowTheLastRow",
+                                                      {9000000, 8000000, 7000000}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- The help on the first error
 
 // The help a player gets at their first error names the limit of the game
@@ -524,14 +754,130 @@ TEST_F(TrueTexts, TheBonusMenusLeavingButtonNamesTheSelectionItLeadsTo) {
     EXPECT_EQ(Lower(label), Lower("Back to the " + title));
 }
 
+// The shop opens by itself after a solved level and its button then starts
+// the next level: it says so, and the level it opens is the picture of the
+// scene's next marker. Opened from the scene, the button leads back to it.
+TEST_F(TrueTexts, TheShopsButtonSaysWhereItLeads) {
+    HelpsSeen();
+    // Points for an item of the first stage, so that the solve opens the shop.
+    Set("magic_points", "5000");
+    ASSERT_NO_FATAL_FAILURE(SolveLevel());
+    ASSERT_TRUE(ClickThroughTo(*game_, "GS_SceneShop")) << game_->StackNames();
+    game_->Step(10, 20);
+    Shot("16-shop-after-a-solve");
+    ExpectDrawnWhole("button_exit/caption");
+    const std::string onward = Text("button_exit/caption");
+    EXPECT_TRUE(Says(onward, "next level")) << onward;
+    EXPECT_FALSE(Says(onward, "back")) << onward;
+    // The scene's next marker and the picture its level file holds.
+    const Ref<IGameScreenSlave> scene = game_->Screen("GS_Scene");
+    ASSERT_TRUE(scene);
+    const Ref<IWidget> marker =
+        scene->GetWindowWidget()->FindWidget("control_scene/map_parts/japan/map_levels/2");
+    ASSERT_TRUE(marker);
+    const std::string picture = PictureOfLevel(TextOrEmpty(marker->GetProperty("level_ref")));
+    ASSERT_FALSE(picture.empty());
+    game_->ClickAt("button_exit");
+    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_GameNonogram"); })) << game_->StackNames();
+    auto* board =
+        dynamic_cast<TQuillmarchControlGameNonogram*>(game_->Find("control_game_nonogram").get());
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(PictureOf(board->Rules()), picture);
+
+    // Left for the scene, the shop opened there leads back to it.
+    PressMenuButton("button_main_menu");
+    game_->ClickAt("button_yes");
+    ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
+        << game_->StackNames();
+    game_->Step(20, 20);
+    ASSERT_NO_FATAL_FAILURE(OpenShop());
+    const std::string back = Text("button_exit/caption");
+    EXPECT_TRUE(Says(back, "back")) << back;
+    EXPECT_FALSE(Says(back, "next level")) << back;
+    game_->ClickAt("button_exit");
+    ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
+        << game_->StackNames();
+    game_->Step(20, 20);
+    EXPECT_EQ(game_->StackNames(), "GS_Main GS_Scene");
+}
+
+// --- The level's banner
+
+// The banner a level opens with names the place and the level as the scene's
+// marker does, not the picture: its title is nowhere to read while the
+// picture is to be found, and is shown once it is solved.
+TEST_F(TrueTexts, TheLevelsBannerNamesItAsItsMarkerAndThePictureOnlyOnceSolved) {
+    HelpsSeen();
+    Set("current_level_japan", "3");
+    OpenScene("japan");
+    const std::string place = SceneTitle();
+    const std::string path = "control_scene/map_parts/japan/map_levels/3";
+    const Ref<IWidget> marker = game_->Find(path);
+    ASSERT_TRUE(marker);
+    const std::string number = Text(path + "/current/number");
+    ASSERT_EQ(number, "3");
+    // The picture's title, from the catalogue and the level's file.
+    const Ref<IQuillmarchLevelDefRefCollection> levels = Query<IQuillmarchLevelDefRefCollection>(
+        game_->Game()->GetOption("level_def_refs").ToInterface());
+    ASSERT_TRUE(levels);
+    const Ref<IQuillmarchLevelDefRef> entry =
+        levels->GetItemByName(TextOrEmpty(marker->GetProperty("level_ref")));
+    ASSERT_TRUE(entry);
+    const Ref<IQuillmarchLevelDef> level = entry->LoadLevelDef();
+    ASSERT_TRUE(level);
+    const std::string title = Translate(TextOrEmpty(level->GetProperty("LevelName")));
+    ASSERT_FALSE(title.empty());
+    ASSERT_EQ(title.find('%'), std::string::npos) << title;
+
+    game_->ClickAt(path);
+    std::string banner;
+    ASSERT_TRUE(RunUntil([&] {
+        const Ref<IGameScreenSlave> top = game_->Top();
+        const Ref<IWidget> name = top && top->GetName() == "GS_GameNonogram"
+                                      ? FindNamed(top->GetWindowWidget(), "level_name")
+                                      : nullptr;
+        if (name) banner = WideToUTF8(dynamic_cast<TTextWidget&>(*name).GetText());
+        return !banner.empty();
+    })) << game_->StackNames();
+    game_->Step(40, 20);
+    Shot("17-level-banner");
+    EXPECT_EQ(banner, place + "\n" + Translate("%label_level%") + " " + number);
+    EXPECT_FALSE(Says(banner, Lower(title))) << banner;
+
+    // In play, no text shown names the picture.
+    auto* board =
+        dynamic_cast<TQuillmarchControlGameNonogram*>(game_->Find("control_game_nonogram").get());
+    ASSERT_TRUE(board && RunUntil([&] { return board->GetGameMode() == 2; }));
+    const auto shownTexts = [&] {
+        std::vector<std::string> texts;
+        ShownTexts(game_->Top()->GetWindowWidget(), texts);
+        return texts;
+    };
+    for (const std::string& text : shownTexts()) EXPECT_FALSE(Says(text, Lower(title))) << text;
+    // Solved, its title is shown.
+    Solve(board->Rules(), [&] { return board->GetGameMode() == 2; });
+    ASSERT_TRUE(RunUntil([&] {
+        const Ref<IWidget> close = game_->Find("button_close");
+        return close && close->GetVisible();
+    })) << game_->StackNames();
+    Shot("18-level-solved");
+    bool named = false;
+    for (const std::string& text : shownTexts()) named = named || Says(text, Lower(title));
+    EXPECT_TRUE(named) << title;
+}
+
 // --- Queries that leave a game
 
 // Leaving a bonus round gives up the whole round: its points enter no high
-// score, and the next round starts again from its first picture.
+// score, and the next round starts over with its pictures drawn afresh. The
+// next round is started on another seed of the play's draws, and its first
+// picture held against what the query claimed of it.
 TEST_F(TrueTexts, LeavingABonusRoundSaysTheRoundAndItsPointsAreGivenUp) {
     HelpsSeen();
+    RandomSeed(1);
     TQuillmarchControlGameBonus* board = PlayBonusLevel();
     ASSERT_NE(board, nullptr);
+    const std::string first = PictureOf(board->Rules());
     const std::vector<std::string> scores = HighScoreRows("japan");
     OpenPictureCells(board->Rules(), 5);
     ASSERT_GT(board->GetPoints(), 0);
@@ -545,15 +891,34 @@ TEST_F(TrueTexts, LeavingABonusRoundSaysTheRoundAndItsPointsAreGivenUp) {
     EXPECT_TRUE(Says(title, "leave the bonus round")) << title;
     EXPECT_TRUE(Says(question, "give up this bonus round")) << question;
     EXPECT_TRUE(Says(question, "its points so far are lost and enter no high score")) << question;
-    EXPECT_TRUE(Says(question, "next time the round starts again from its first picture"))
-        << question;
+    EXPECT_TRUE(Says(question, "next time the round starts over")) << question;
+    EXPECT_TRUE(Says(question, "its pictures drawn afresh")) << question;
     game_->ClickAt("button_yes");
     ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_MainBonus"; }))
         << game_->StackNames();
     EXPECT_EQ(HighScoreRows("japan"), scores);
-    ASSERT_EQ(PlayBonusLevel(), board);
-    EXPECT_EQ(board->GetCurrentRound(), 1);
-    EXPECT_EQ(board->GetPoints(), 0);
+
+    // The next round, on other seeds until its first picture is another one:
+    // it is drawn afresh, and each time the round starts over.
+    std::string next = first;
+    for (uint32_t seed = 2; seed < 12 && next == first; ++seed) {
+        if (seed > 2) {
+            PressMenuButton("button_main_menu");
+            ASSERT_TRUE(OnTop("GS_QueryMainMenu"));
+            game_->ClickAt("button_yes");
+            ASSERT_TRUE(RunUntil([&] { return OnTop("GS_MainBonus"); })) << game_->StackNames();
+        }
+        RandomSeed(seed);
+        ASSERT_EQ(PlayBonusLevel(), board);
+        EXPECT_EQ(board->GetCurrentRound(), 1);
+        EXPECT_EQ(board->GetPoints(), 0);
+        next = PictureOf(board->Rules());
+    }
+    EXPECT_NE(next, first) << "the first picture is never drawn afresh";
+    // A query that promised the picture it began with is contradicted.
+    if (Says(question, "first picture") || Says(question, "same picture")) {
+        EXPECT_EQ(next, first) << question;
+    }
 }
 
 // What the quit query says is given up by quitting a level or a bonus round
@@ -722,49 +1087,11 @@ protected:
         PressMenuButton(button);
         ASSERT_TRUE(RunUntil([&] { return OnTop(screen); })) << game_->StackNames();
     }
-    // The picture of the board on top solved as a player solves it, while
-    // `playing` holds: every picture cell opened with the arrow, then every
-    // other closed cell broken with the hammer.
-    template <class F>
-    void Solve(const TNonogramRules& rules, F playing) {
-        for (const bool full : {true, false}) {
-            game_->ClickAt(full ? "control_game_nonogram/image_select"
-                                : "control_game_nonogram/image_hammer");
-            for (int32_t r = 0; r < rules.Rows(); ++r) {
-                for (int32_t c = 0; c < rules.Cols(); ++c) {
-                    if (!playing()) return;
-                    const Ref<IWidget> cell = game_->Find(CellPath(r, c));
-                    if ((rules.Value(r, c) == kCellEmpty) == full || !cell ||
-                        TextOrEmpty(cell->GetProperty("state")) != "closed")
-                        continue;
-                    game_->ClickAt(CellPath(r, c));
-                }
-            }
-        }
-    }
-    // Japan's first level solved from its scene, its final picture shown.
-    void SolveLevel() {
-        TQuillmarchControlGameNonogram* board = EnterJapansFirstLevel();
-        ASSERT_NE(board, nullptr);
-        Solve(board->Rules(), [&] { return board->GetGameMode() == 2; });
-        ASSERT_TRUE(RunUntil([&] {
-            const Ref<IWidget> close = game_->Find("button_close");
-            return close && close->GetVisible();
-        })) << game_->StackNames();
-    }
     // Japan's bonus round won, its results on top.
     void WinBonusRound() {
         TQuillmarchControlGameBonus* board = PlayBonusLevel();
         ASSERT_NE(board, nullptr);
-        for (int32_t round = 1; round <= board->GetRounds(); ++round) {
-            const auto playing = [&] {
-                return board->GetCurrentRound() == round &&
-                       board->GetGameState() == TBonusGameState::kPlaying;
-            };
-            ASSERT_TRUE(RunUntil(playing)) << round;
-            Solve(board->Rules(), playing);
-        }
-        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramBonus"); })) << game_->StackNames();
+        ASSERT_NO_FATAL_FAILURE(SolveBonusRounds(*board));
         // Closed, the results would enter the round's total in the table.
         ASSERT_TRUE(game_->Game()->GetHighScores()->IsHighScore(board->GetPoints(), "japan"))
             << board->GetPoints() << " " << ::testing::PrintToString(HighScoreRows("japan"));
@@ -918,11 +1245,6 @@ protected:
         const Ref<IItemCollection> entry =
             catalogue ? catalogue->GetItem("japan", layer, item) : nullptr;
         return entry ? std::stoll(TextOrEmpty(entry->GetValue("cost", Variant("")))) : -1;
-    }
-    void OpenShop() {
-        game_->ClickAt("button_shop");
-        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
-        game_->Step(10, 20);
     }
     // A click on the item's silhouette (the point of it nearest its middle
     // that the shop takes for it), as a player points and clicks.
@@ -1092,16 +1414,6 @@ TEST_F(TrueTexts, TheLastStagesMessageSaysWhatTheShopThenSells) {
 }
 
 // --- Numbers
-
-// Every text shown in the tree (visible all the way down).
-void ShownTexts(const Ref<IWidget>& widget, std::vector<std::string>& out) {
-    if (!widget || !widget->GetVisible()) return;
-    if (auto* text = dynamic_cast<TTextWidget*>(widget.get()))
-        out.push_back(WideToUTF8(text->GetText()));
-    const Ref<IWidgetCollection> children = widget->GetChildren();
-    for (int32_t i = 0; children && i < children->GetCount(); ++i)
-        ShownTexts(children->GetWidgetByIndex(i), out);
-}
 
 // A text breaks the one way numbers are written when it has a number of
 // four digits or more without separators, or a time with blanks around its

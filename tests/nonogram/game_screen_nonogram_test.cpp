@@ -371,7 +371,12 @@ TEST_F(WholeLevelTest, ALevelIsWonByClicksAndItsResultsGoOnToTheResultScreen) {
     StartLevelGame(picture, "errors=2\\hints=1\\cup_time=60");
     ShowLevel();
     EXPECT_EQ(Board().GetGameMode(), 1);
-    EXPECT_TRUE(JournalHas("reveal %japan%\n%label_level% Crane"));
+    // The banner names the level by its number; the picture's title waits
+    // for the solve.
+    EXPECT_TRUE(JournalHas("reveal %japan%\n%label_level% 7"));
+    for (const std::string& line : Journal())
+        EXPECT_EQ(line.find("Crane"), std::string::npos) << line;
+    EXPECT_EQ(Find("control_game_nonogram/title")->GetProperty("text_utf8").ToString(), "%japan%");
     RunStart();
     EXPECT_TRUE(Find("control_game_nonogram/grid/cells")->GetVisible());
     EXPECT_DOUBLE_EQ(Find("control_game_nonogram/timer")->GetLeft(), 500.0);
@@ -383,6 +388,7 @@ TEST_F(WholeLevelTest, ALevelIsWonByClicksAndItsResultsGoOnToTheResultScreen) {
     EXPECT_EQ(Board().GetCounter(kCounterErrorsMade), 0);
     game_->Step(2);  // the final picture: two updates
     ASSERT_TRUE(Find("button_close")->GetVisible());
+    EXPECT_EQ(Find("control_game_nonogram/title")->GetProperty("text_utf8").ToString(), "Crane");
     EXPECT_FALSE(Find("control_game_nonogram/grid/cells/cell0_1")->GetVisible());  // empty
     EXPECT_TRUE(Find("control_game_nonogram/grid/cells/cell0_0")->GetVisible());   // full
     Journal().clear();
