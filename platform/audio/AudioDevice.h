@@ -60,10 +60,13 @@ private:
     // The one line for a failed Open: what failed, SDL's reason and ALSA's
     // first message.
     void LogNoDevice(const std::string& what);
+    // Stops SDL's audio that a failed Open left started.
+    void StopSdlAudioLeft();
 
     mutable std::mutex mutex_;  // guards mixer_ against the output thread
     TAudioMixer mixer_;
     bool open_ = false;
     uint32_t deviceId_ = 0;  // SDL's device, 0 when pulling by hand
+    bool sdlAudioLeft_ = false;  // SDL's audio started by a failed Open
     std::vector<float> int16Scratch_;
 };
