@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "platform/audio/ModuleLengths.h"
 
 namespace {
 
@@ -251,6 +252,9 @@ TAudioHandle TAudioDevice::LoadMusic(const void* data, size_t size, bool loop) {
         Log("music not loaded: " + error);
         return 0;
     }
+    // A module cut short plays what is left, its missing sound as silence.
+    const std::string cut = ModuleShortfall(data, size);
+    if (!cut.empty()) Log("music is damaged: " + cut);
     TAudioHandle handle;
     {
         std::lock_guard lock(mutex_);

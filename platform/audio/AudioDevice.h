@@ -6,9 +6,10 @@
 // When SDL finds no device, Open answers false (with one line in the core
 // log, module "AUDIO", that says why) and the backend stays closed: every
 // call answers 0 / false and nothing plays. Unreadable files load as handle 0
-// with a log line. ALSA's own error printing is caught and its messages go to
-// the log instead of standard error: while opening fails, the first of them
-// is part of that one line.
+// with a log line; a module cut short loads and plays what it holds, with a
+// line saying what it lacks. ALSA's own error printing is caught and its
+// messages go to the log instead of standard error: while opening fails, the
+// first of them is part of that one line.
 #pragma once
 
 #include <mutex>
