@@ -12,6 +12,9 @@ scripts/check-layers.py
 # A short run of every fuzz target, under the sanitizers.
 scripts/run-fuzzers.sh 30
 
+# The pixel kernels built and tested with clang too.
+scripts/check-clang.sh
+
 # An X server with Mesa's software OpenGL for the tests that open a real window.
 # Xvfb picks a free display number and writes it once it is ready.
 xvfb_display_file="$(mktemp)"

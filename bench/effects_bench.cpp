@@ -52,7 +52,6 @@ namespace {
 constexpr int32_t kScreenWidth = 1024;
 constexpr int32_t kScreenHeight = 768;
 constexpr int32_t kSprite = 16;
-constexpr int32_t kLiveParticles = 20000;
 
 using bench::TBenchScreen;
 

@@ -1,5 +1,7 @@
 #include "engine/resources/DecodeAhead.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -50,8 +52,13 @@ bool TPictureJob::End(Ref<ISurface>& surface) {
 // TImageDecodeAhead
 
 size_t SpareProcessors() {
-    const unsigned count = std::thread::hardware_concurrency();
-    return count > 1 ? std::min<size_t>(count - 1, kMaxDecodeThreads) : 0;
+    // The processors this process may run on, not the machine's: held to one
+    // (taskset, a container's CPU set), workers would only take turns with
+    // the engine's thread. A machine too large for the set counts as a whole.
+    size_t count = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) count = CPU_COUNT(&allowed);
+    return count > 1 ? std::min(count - 1, kMaxDecodeThreads) : 0;
 }
 
 void TImageDecodeAhead::Start(const std::vector<Ref<IImageResource>>& images) {

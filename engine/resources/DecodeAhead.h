@@ -56,7 +56,8 @@ private:
 
 // Workers at most.
 inline constexpr size_t kMaxDecodeThreads = 4;
-// The processors beside the engine's thread, at most kMaxDecodeThreads.
+// The processors the process may run on beside the engine's thread, at most
+// kMaxDecodeThreads.
 size_t SpareProcessors();
 
 class TImageDecodeAhead {
@@ -79,6 +80,8 @@ public:
     void Finish();
     // The pictures begun and not yet given to their resources.
     size_t Pending() const { return images_.size(); }
+    // The most threads it starts.
+    size_t Workers() const { return workers_; }
 
 private:
     // The workers' loop: the next picture not taken, until the list is

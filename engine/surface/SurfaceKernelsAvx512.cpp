@@ -1,12 +1,14 @@
 // The avx512 build of the vector row kernels (see SurfaceKernelsSimd.h).
-// Its table is chosen at run time only when the processor has avx512.
+// It is compiled with -mavx512f, bw, dq and vl (CMakeLists.txt); its table
+// is chosen at run time only when the processor has them.
 #include "engine/surface/SurfaceKernels.h"
 
 #ifdef QM_SURFACE_X86
-#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
 // GCC 12's AVX-512 intrinsics pass a deliberately undefined vector as the
 // unused merge operand, which -Wmaybe-uninitialized reports once inlined.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define QM_SIMD_LEVEL 3
 #define QM_SIMD_TABLE Avx512Kernels
 #define QM_SIMD_NAME "avx512"

@@ -1,8 +1,9 @@
 // The vector row kernels, written once over a small set of vector operations
 // and compiled three times: SurfaceKernelsSse2.cpp, SurfaceKernelsAvx2.cpp and
-// SurfaceKernelsAvx512.cpp each set the instruction set with a target pragma,
-// define QM_SIMD_LEVEL (1, 2, 3), QM_SIMD_TABLE (the table function's name)
-// and QM_SIMD_NAME, then include this file once.
+// SurfaceKernelsAvx512.cpp, each compiled for its instruction set (per-file
+// flags in CMakeLists.txt, which GCC and clang both take), define
+// QM_SIMD_LEVEL (1, 2, 3), QM_SIMD_TABLE (the table function's name) and
+// QM_SIMD_NAME, then include this file once.
 //
 // Channels are widened to 16-bit lanes, so one vector carries 4, 8 or 16
 // pixels. Every formula is arranged so that each intermediate fits in 16 bits
@@ -12,7 +13,8 @@
 //   unpack) turns "(v * w) >> 8" into one unsigned high multiply;
 // - the alpha lane gets weights that leave the destination's alpha as it is,
 //   so opaque destinations need no separate alpha merge.
-// Everything here has internal linkage: code built for a wider instruction
+// Everything here has internal linkage, and the files include nothing that
+// defines an inline function they call: code built for a wider instruction
 // set must never be picked by the linker for another unit.
 #ifndef QM_SIMD_LEVEL
 #error "define QM_SIMD_LEVEL before including SurfaceKernelsSimd.h"
@@ -506,8 +508,7 @@ inline void RunRect(QM_RECT_PARAMS, const Op& op) {
     }
 }
 
-// Constants shared by the kernels. Filled by MakeConsts rather than by member
-// initialisers: an implicit constructor would not get this unit's target.
+// Constants shared by the kernels, filled by MakeConsts.
 struct TConsts {
     V rgb, alpha, one32, c255x32, c255, c256, c510, highBytes;
 };

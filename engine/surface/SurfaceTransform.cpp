@@ -125,18 +125,11 @@ inline uint32_t Lerp7(uint32_t p, uint32_t q, uint32_t f) {
     return rb | (ag << 8);
 }
 
-// Bilinear with 7-bit weights for four pixels inside the source: the same
-// result, without the per-channel loop.
-inline uint32_t Bilinear7(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx,
-                          uint32_t fy, bool dstT, uint32_t d) {
-    const uint32_t mixed = Lerp7(Lerp7(p00, p10, fx), Lerp7(p01, p11, fx), fy);
-    return dstT ? mixed : (d & kAlphaMask) | (mixed & kRgbMask);
-}
-
 // The mixes of whole rows behind the smooth scaling and the sub-pixel
-// shift. Bilinear7 is the horizontal Lerp7 of two source rows followed by a
-// vertical one, so a source row's horizontal mix is made once and serves
-// every destination row that reads it. The vector forms compute
+// shift. Bilinear with 7-bit weights, for four pixels inside the source, is
+// the horizontal Lerp7 of two source rows followed by a vertical one, so a
+// source row's horizontal mix is made once and serves every destination row
+// that reads it. The vector forms compute
 // g * p + f * q (g = 128 - f) in 16-bit lanes as 128 * p + f * (q - p): the
 // product is exact modulo 2^16 and the sum lies in 0..32640, so the shift
 // floors exactly as the scalar formula does.

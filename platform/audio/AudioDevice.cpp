@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/base/Log.h"
+#include "platform/audio/ModuleLengths.h"
 
 namespace {
 
@@ -86,37 +86,23 @@ private:
     std::vector<std::string> lines_;
 };
 
-// Stopping SDL's audio after a failed open waits for its ALSA hot-plug
-// thread to finish a sleep of about 100 ms. Nothing depends on that stop, so
-// it runs on a thread of its own instead of delaying the first frame; the
-// next start of SDL's audio, and the end of the program, wait for it.
-class TAudioQuit {
-public:
-    static TAudioQuit& Get() {
-        static TAudioQuit quit;  // joined at exit at the latest
-        return quit;
-    }
-    ~TAudioQuit() { Wait(); }
-
-    void Start() {
-        Wait();
-        thread_ = std::thread([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); });
-    }
-    void Wait() {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::thread thread_;
-};
-
 }  // namespace
 
 TAudioDevice::TAudioDevice() = default;
 
 TAudioDevice::~TAudioDevice() {
     Close();
-    TAudioQuit::Get().Wait();
+    StopSdlAudioLeft();
+}
+
+// Stopping SDL's audio after a failed open waits for its ALSA hot-plug
+// thread to finish a sleep of about 100 ms. SDL's init and quit calls belong
+// to the main thread, and nothing needs the stop before the next open, so it
+// waits for that or for the device's end instead of delaying the first frame.
+void TAudioDevice::StopSdlAudioLeft() {
+    if (!sdlAudioLeft_) return;
+    sdlAudioLeft_ = false;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void TAudioDevice::Log(const std::string& message) const {
@@ -153,7 +139,7 @@ bool TAudioDevice::Open(int frequency) {
     Close();
     if (!ValidFrequency(frequency)) return false;
     TAlsaMessages::Get().Catch();
-    TAudioQuit::Get().Wait();
+    StopSdlAudioLeft();
     LogAlsaMessages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         LogNoDevice("no audio");
@@ -175,7 +161,7 @@ bool TAudioDevice::Open(int frequency) {
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) {
         LogNoDevice("no audio device");
-        TAudioQuit::Get().Start();
+        sdlAudioLeft_ = true;
         return false;
     }
     LogAlsaMessages();
@@ -266,6 +252,9 @@ TAudioHandle TAudioDevice::LoadMusic(const void* data, size_t size, bool loop) {
         Log("music not loaded: " + error);
         return 0;
     }
+    // A module cut short plays what is left, its missing sound as silence.
+    const std::string cut = ModuleShortfall(data, size);
+    if (!cut.empty()) Log("music is damaged: " + cut);
     TAudioHandle handle;
     {
         std::lock_guard lock(mutex_);

@@ -6,9 +6,10 @@
 // When SDL finds no device, Open answers false (with one line in the core
 // log, module "AUDIO", that says why) and the backend stays closed: every
 // call answers 0 / false and nothing plays. Unreadable files load as handle 0
-// with a log line. ALSA's own error printing is caught and its messages go to
-// the log instead of standard error: while opening fails, the first of them
-// is part of that one line.
+// with a log line; a module cut short loads and plays what it holds, with a
+// line saying what it lacks. ALSA's own error printing is caught and its
+// messages go to the log instead of standard error: while opening fails, the
+// first of them is part of that one line.
 #pragma once
 
 #include <mutex>
@@ -60,10 +61,13 @@ private:
     // The one line for a failed Open: what failed, SDL's reason and ALSA's
     // first message.
     void LogNoDevice(const std::string& what);
+    // Stops SDL's audio that a failed Open left started.
+    void StopSdlAudioLeft();
 
     mutable std::mutex mutex_;  // guards mixer_ against the output thread
     TAudioMixer mixer_;
     bool open_ = false;
     uint32_t deviceId_ = 0;  // SDL's device, 0 when pulling by hand
+    bool sdlAudioLeft_ = false;  // SDL's audio started by a failed Open
     std::vector<float> int16Scratch_;
 };

@@ -57,7 +57,6 @@ const TPlaced kOptionsButton{"button_normal", 112, 346, {0, 0, 256, 18}};
 const TPlaced kProfilesButton{"button_normal", 112, 420, {0, 0, 256, 18}};
 const TPlaced kLargePanel{"panel_large", 192, 104, {0, 0, 640, 34}};
 const TPlaced kPanel{"panel", 256, 192, {0, 0, 512, 34}};
-const TPlaced kListFrame{"list_box", 352, 204, {0, 0, 320, 4}};
 const TPlaced kNameField{"field", 352, 352, {0, 0, 320, 40}};
 // Where the first letters of a typed name go (the caret starts there too).
 const TPlaced kNameStart{"field", 352, 352, {8, 4, 120, 36}};

@@ -208,7 +208,8 @@ TEST(SmoothMoveWidget, TheShiftCacheMakesEachShiftedPictureOnce) {
         screen, "smooth_move_widget", R"(caching="yes")", 6, 6, Coded);
     ASSERT_TRUE(widget);
     ASSERT_EQ(widget->GetShiftCacheSize(), 4);
-    auto glide = [&] {
+    // The binding by name: clang 14 cannot capture a structured binding.
+    auto glide = [&, widget = widget] {
         for (int i = 0; i < 4; ++i) {
             for (int j = 0; j < 4; ++j) {
                 widget->SetLeft(20 + i * 0.25);

@@ -159,7 +159,8 @@ TEST(CutSectorWidget, AnimatingTheEndGrowsTheCutClockwise) {
     ASSERT_TRUE(widget);
     int drawn = inner->renders;
     // Points 15 px from the centre at 30, 100 and 200 degrees (y down).
-    auto cutAt = [&](double degrees) {
+    // The binding by name: clang 14 cannot capture a structured binding.
+    auto cutAt = [&, widget = widget](double degrees) {
         const double a = degrees * std::numbers::pi / 180;
         return CacheAt(*widget, 20 + int(std::lround(15 * std::cos(a))),
                        20 + int(std::lround(15 * std::sin(a)))) == 0;
@@ -196,7 +197,10 @@ TEST(ContourWidget, ThicknessOneAroundOnePixel) {
     EXPECT_EQ(widget->GetWidth(), 7);
     const TRect bounds = widget->GetBounds();
     EXPECT_EQ(bounds.left, -1);
-    auto at = [&](int dx, int dy) { return CacheAt(*widget, 2 + dx, 2 + dy); };
+    // The binding by name: clang 14 cannot capture a structured binding.
+    auto at = [&, widget = widget](int dx, int dy) {
+        return CacheAt(*widget, 2 + dx, 2 + dy);
+    };
     EXPECT_EQ(at(0, 0), 0xFFFF0000u);
     for (auto [dx, dy] : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}}) EXPECT_EQ(at(dx, dy), kGreen);
     for (auto [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}) {

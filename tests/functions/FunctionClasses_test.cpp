@@ -687,7 +687,8 @@ TEST(Functions, EveryRegisteredNameCreatesItsClass) {
         SCOPED_TRACE(c.name);
         Ref<IFunction> function = NewFunction(c.name);
         ASSERT_TRUE(function);
-        EXPECT_EQ(typeid(*function), c.type);
+        const IFunction& object = *function;
+        EXPECT_EQ(typeid(object), c.type);
         EXPECT_EQ(Query<IPersistObject>(function)->GetNodeName(), "function");
         const std::string saved = SaveToText(function, "function");
         EXPECT_NE(saved.find(std::string("type=\"") + c.savedType + "\""), std::string::npos)

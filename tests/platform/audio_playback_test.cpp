@@ -515,6 +515,47 @@ TEST_F(AudioPlayback, ModuleMusicPlaysLoopsPausesAndEnds) {
     EXPECT_GT(Peak(Render(kRate / 4)), 0.05f) << "an ended music starts again";
 }
 
+// A module cut short loads and plays what is left (the decoder takes the
+// rest as silence); one line says what its header declared that is missing.
+// MakeModule's layout: a 1084-byte header, one four-channel pattern of 1024
+// bytes, then its one sample of 64 bytes.
+TEST_F(AudioPlayback, ModuleCutShortPlaysAndSaysWhatItLacks) {
+    struct TCut {
+        const char* name;
+        size_t kept;
+        const char* line;  // empty for none
+        bool sounds;
+    };
+    const TCut cuts[] = {
+        {"whole", 2172, "", true},
+        {"its sample's last bytes", 2164,
+         "AUDIO: music is damaged: the file has 2164 of the 2172 bytes its header declares; cut "
+         "short: sample 1",
+         true},
+        {"without its sample", 2108,
+         "AUDIO: music is damaged: the file has 2108 of the 2172 bytes its header declares; cut "
+         "short: sample 1",
+         false},
+        {"half its pattern", 1084 + 512,
+         "AUDIO: music is damaged: the file has 1596 of the 2172 bytes its header declares; cut "
+         "short: pattern 0, sample 1",
+         false},
+    };
+    const std::string module = MakeModule();
+    ASSERT_EQ(module.size(), 2172u);
+    for (const TCut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        TLogCapture log;
+        const TAudioHandle music = Music(module.substr(0, cut.kept), false);
+        ASSERT_NE(music, 0u) << testing::PrintToString(log.Lines());
+        EXPECT_EQ(log.Lines(), *cut.line ? std::vector<std::string>{cut.line}
+                                         : std::vector<std::string>{});
+        ASSERT_TRUE(device_.PlayChannel(music, true));
+        EXPECT_EQ(Peak(Render(kRate / 4)) > 0.05f, cut.sounds);
+        EXPECT_TRUE(device_.FreeMusic(music));
+    }
+}
+
 TEST_F(AudioPlayback, OggPlaysAsSampleAndAsMusicAtItsPitch) {
     const std::string ogg = OggFixture();
     TAudioHandle music = Music(ogg, true);

@@ -11,6 +11,7 @@
 
 #include "core/base/AsciiText.h"
 #include "platform/audio/AudioDecoders.h"
+#include "platform/audio/ModuleLengths.h"
 
 namespace {
 
@@ -201,6 +202,10 @@ std::string StrictModuleDamage(const std::string& bytes) {
     }
     openmpt_module_destroy(module);
     if (!warnings.empty()) return "module is damaged: " + warnings;
+    // The loader takes a module cut short as whole, its missing sound as
+    // silence; only the format's lengths tell.
+    const std::string cut = ModuleShortfall(bytes.data(), bytes.size());
+    if (!cut.empty()) return "module is damaged: " + cut;
     return {};
 }
 

@@ -9,7 +9,8 @@
 // A WAV goes through the game's reader, and its chunks must fill the file
 // exactly as its RIFF header says. An Ogg Vorbis stream is decoded to its end
 // (a page whose CRC fails leaves a hole). A module is loaded and rendered to
-// its end by libopenmpt, whose warnings are damage.
+// its end by libopenmpt, whose warnings are damage, and must hold every
+// pattern and sample its header declares (ModuleLengths.h).
 //
 // Raw sample data (a WAV's, a module's) carries no check of its own: bytes
 // changed inside it decode as other sound and cannot be told from it.

@@ -83,7 +83,8 @@ TEST(Ref, MoveAndAssignKeepCounts) {
     Ref<TNode> c = std::move(b);
     EXPECT_FALSE(b);
     EXPECT_EQ(a->RefCount(), 2);
-    c = c;  // self-assignment keeps the object
+    Ref<TNode>& same = c;
+    c = same;  // self-assignment keeps the object
     EXPECT_EQ(a->RefCount(), 2);
     c = nullptr;
     EXPECT_EQ(a->RefCount(), 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -10,6 +12,7 @@
 #include "engine/resources/EngineImages.h"
 #include "tests/engine/resources/ImageFixtures.h"
 #include "tests/support/LogCapture.h"
+#include "tests/data/ToolRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -737,6 +740,31 @@ TEST_F(DecodeAheadTest, APictureLeftBeforeItsPixelsAreTakenStaysSound) {
     EXPECT_EQ(big->GetWidth(), 800);
     EXPECT_EQ(ImageDecodeCount() - before, 4u);
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// The game held to some processors from outside, as taskset or a container's
+// CPU set holds it: decoding ahead starts a worker for each processor it may
+// use beside the engine's thread, none when it has one.
+TEST(DecodeAheadWorkers, CountOnlyTheProcessorsTheProcessMayUse) {
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
+    }
+    for (const size_t held : {size_t{1}, size_t{2}, size_t{3}, kMaxDecodeThreads + 2}) {
+        if (held > processors.size()) continue;
+        // The last ones, so that processor 0 is not among them by chance.
+        std::string list;
+        for (size_t i = processors.size() - held; i < processors.size(); ++i) {
+            list += (list.empty() ? "" : ",") + std::to_string(processors[i]);
+        }
+        SCOPED_TRACE("taskset -c " + list);
+        const datatest::TToolResult run =
+            datatest::RunTool("/usr/bin/taskset", {"-c", list, QM_DECODE_AHEAD_WORKERS});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, std::to_string(std::min(held - 1, kMaxDecodeThreads)) + "\n");
+    }
 }
 
 }  // namespace

@@ -156,7 +156,10 @@ TEST(LineSolver, EqualsBruteForceOnEveryLineUpToTwelveCells) {
     TLineSolver solver;
     int compared = 0, contradictions = 0, deductions = 0;
     for (int n : {12, 1, 11, 2, 10, 3, 9, 4, 8, 5, 7, 6}) {
-        for (const auto& [runs, placements] : PlacementsByClue(n)) {
+        for (const auto& clue : PlacementsByClue(n)) {
+            // Named references: clang 14 cannot capture a structured binding.
+            const TRuns& runs = clue.first;
+            const std::vector<uint32_t>& placements = clue.second;
             // Stops the test at the first difference.
             auto compare = [&](const std::vector<TCell>& state) {
                 std::vector<TCell> expected = state, actual = state;

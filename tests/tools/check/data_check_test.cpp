@@ -564,6 +564,37 @@ TEST(DataCheckOfTheBuiltData, NamesATruncatedPackAsDamaged) {
     }
 }
 
+// The music cut short, as an interrupted copy leaves it: the decoder loads
+// what is there and plays the rest as silence, the check names the file and
+// what it lacks. The recipe writes two patterns and a sample for each of its
+// four instruments, the pluck's (the second) long enough to span the middle;
+// a ProTracker module's header is 1084 bytes.
+TEST(DataCheckOfTheBuiltData, NamesAMusicModuleCutShort) {
+    const std::string module = "data/music/game.mod";
+    const size_t whole = fs::file_size(fs::path(QM_BUILT_DATA_DIR) / module);
+    struct TModuleCut {
+        const char* name;
+        size_t kept;
+        const char* lacking;
+    };
+    const TModuleCut cuts[] = {{"half", whole / 2, "samples 2 to 4"},
+                               {"less its last bytes", whole - 16, "sample 4"},
+                               {"only the header", 1084, "patterns 0 and 1, samples 1 to 4"}};
+    for (const TModuleCut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const TToolResult result = CheckDamagedCopy(false, [&](const fs::path& folder) {
+            fs::resize_file(folder / module, cut.kept);
+        });
+        const std::string damage = "is damaged: the file has " + std::to_string(cut.kept) +
+                                   " of the " + std::to_string(whole) +
+                                   " bytes its header declares; cut short: " + cut.lacking;
+        // The game's own line as it loads the music, and the file's.
+        ExpectReport(result, {"data/resources/base.xml: AUDIO: music " + damage,
+                              "data/resources/base.xml: resource[music_game] file: the file \"" +
+                                  module + "\": module " + damage});
+    }
+}
+
 // A damaged entry of the pack is reported where its file is named, and
 // nowhere else: not under a file read later.
 TEST(DataCheckOfTheBuiltData, ReportsADamagedPackEntryWhereItsFileIsNamed) {
