@@ -1,7 +1,8 @@
 // The program on a copy of the built data whose level files or pictures a
 // disk or a download has damaged, in a real window under the X display, as a
 // player meets it: a level or a bonus round that cannot be loaded says so in
-// the window and leads back to where it was chosen, recording nothing.
+// the window and leads back to where it was chosen, recording nothing, and a
+// full-screen background cut short still covers the main menu beneath it.
 //
 // The player is guided by a shadow: the same game on the same damaged data,
 // run in this process under the screen harness. It makes the player the
@@ -72,6 +73,11 @@ void Scramble(const fs::path& file) {
     std::string bytes(4096, '\0');
     for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void CutToHalf(const fs::path& file) {
+    ASSERT_TRUE(fs::exists(file)) << file;
+    fs::resize_file(file, fs::file_size(file) / 2);
 }
 
 class DamagedLevel : public ::testing::Test {
@@ -349,11 +355,30 @@ protected:
         return values;
     }
 
+    // What the window shows once two looks a tenth of a second apart agree.
+    TShot StableShot() {
+        TShot last;
+        return real_.WaitFor(
+            [&](const TShot& now) {
+                const bool same = now.pixels == last.pixels;
+                last = now;
+                return same;
+            },
+            kTimeout, milliseconds(100));
+    }
+
     // Ends the program as a session does; it saves on the way out.
     void EndProgram() {
         real_.Signal(SIGTERM);
         ASSERT_TRUE(real_.WaitForExit(kTimeout));
         EXPECT_EQ(real_.ExitStatus(), 0);
+    }
+
+    std::vector<std::string> Output() const {
+        std::ifstream in(OutputPath());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
     }
 
     TX11Driver real_;
@@ -452,6 +477,69 @@ TEST_F(DamagedLevel, ABonusRoundThatCannotBeLoadedSaysSoAndLeadsBackToTheSelecti
     EXPECT_EQ(SavedValues(), before) << "the player file changed though nothing was played";
     // Nothing entered the high scores: the program wrote none of its own.
     EXPECT_FALSE(fs::exists(PlayerDir() / kHighScoresFileName));
+}
+
+// With the map's or the trophy cabinet's background cut short, the screen
+// still covers the main menu: no pixel of the menu, as the window showed it
+// just before, shows through, and the damaged picture is logged once.
+TEST_F(DamagedLevel, AFullScreenBackgroundCutShortStillCoversTheMainMenu) {
+    const struct {
+        const char* run;
+        const char* picture;
+        const char* button;
+        const char* screen;
+    } cases[] = {
+        {"map-background", "map_background.jpg", "button_start", "GS_Map"},
+        {"cabinet-background", "cabinet_background.jpg", "button_trophies", "GS_Trophy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        MakeData([&](const fs::path& data) { CutToHalf(data / "data/images/world" / c.picture); });
+        ASSERT_FALSE(HasFatalFailure());
+        Launch(c.run, kPastTheFirstVisit);
+        ASSERT_FALSE(HasFatalFailure());
+        const TShot menu = StableShot();
+        ASSERT_FALSE(menu.Empty());
+        WriteShotPng(menu, (artifacts_ / (std::string(c.run) + "-menu.png")).string());
+
+        ASSERT_TRUE(Click(c.button));
+        ASSERT_TRUE(ReachScreen(c.screen));
+        ASSERT_TRUE(WindowSettled()) << "the window shows \"" << window_.Stack() << "\"";
+        // Blocks of 8 x 8 pixels of the menu, with a fair number of pixels
+        // of no dark shade, found again exactly in the window over the
+        // screen (a glyph of a caption may meet the menu's by chance, never
+        // the picture around it); the resting pointer's corner is left out.
+        const auto showingThrough = [&](const TShot& s) {
+            int count = 0;
+            for (int top = 0; top + 8 <= menu.height; top += 8) {
+                for (int left = 0; left + 8 <= menu.width; left += 8) {
+                    if (left + 8 > kRestX - 8 && top + 8 > kRestY - 8) continue;
+                    int bright = 0;
+                    bool same = true;
+                    for (int y = top; y < top + 8; ++y) {
+                        for (int x = left; x < left + 8; ++x) {
+                            const uint32_t p = menu.At(x, y);
+                            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) >= 96) ++bright;
+                            same = same && s.At(x, y) == p;
+                        }
+                    }
+                    if (same && bright >= 16) ++count;
+                }
+            }
+            return count;
+        };
+        const TShot shot = StableShot();
+        ASSERT_FALSE(shot.Empty());
+        const int through = showingThrough(shot);
+        WriteShotPng(shot, (artifacts_ / (std::string(c.run) + "-screen.png")).string());
+        EXPECT_EQ(through, 0) << "blocks of the main menu show through " << c.screen;
+
+        EndProgram();
+        int named = 0;
+        for (const std::string& line : Output())
+            if (line.find(c.picture) != std::string::npos) ++named;
+        EXPECT_EQ(named, 1) << "the damaged picture is not logged once";
+    }
 }
 
 }  // namespace
