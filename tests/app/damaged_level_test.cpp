@@ -101,17 +101,8 @@ protected:
         LoadLanguage("");
     }
 
-    // The shadow runs on damaged data, so it logs: only the configuration its
-    // definition changed is put back.
-    void EndShadow() {
-        shadow_.reset();
-        ResetGameShellConfiguration();
-        SetGameDefinitionPath(kDefaultGameDefinitionPath);
-        SetDataFileKey("");
-        SetProductName(kDefaultProductName);
-        SetGameVersion("");
-        ClearStorageCache();
-    }
+    // The shadow runs on damaged data, so it logs.
+    void EndShadow() { DropBuiltGame(shadow_); }
 
     // The shadow on the data, started with the players file given (none:
     // empty).
