@@ -81,6 +81,9 @@ public:
     // scenario, its results) until the board starts a level again or is
     // cleared.
     bool IsOver() const { return over_; }
+    // The level was refused: a picture or a setting of it could not be
+    // played. Until a level starts again.
+    bool IsRefused() const { return refused_; }
     int32_t GetPoints() const { return points_; }
     int32_t GetMoveReward() const { return moveReward_; }
     int32_t GetRounds() const { return rounds_; }

@@ -237,6 +237,11 @@ Ref<IParamCollection> TQuillmarchGameScreenGameBonus::RestartParams() const {
     return params;
 }
 
+bool TQuillmarchGameScreenGameBonus::RefusedByControl() const {
+    const auto* control = dynamic_cast<const TQuillmarchControlGameBonus*>(gameControl_.Get());
+    return control && control->IsRefused();
+}
+
 void TQuillmarchGameScreenGameBonus::GiveUp(Ref<IParamCollection> results) {
     SendToControl(kBonusCommandClear, nullptr);
     if (!results) results = NewParams();
@@ -261,6 +266,11 @@ void TQuillmarchGameScreenGameBonus::HandleEvent(const Ref<IWidget>& sender, int
         const Ref<IParamCollection> hint = NewParams();
         hint->SetValue("name", Variant(name));
         SendToControl(kBonusCommandArmHint, hint);
+    } else if (name == "control_game_nonogram" && code == kEventBonusFailed &&
+               RefusedByControl()) {
+        // Not lost but never played: the player is told, and the round is
+        // given up when the notice closes.
+        TellLevelNotLoaded(*this);
     } else if (name == "control_game_nonogram" &&
                (code == kEventBonusWon || code == kEventBonusFailed)) {
         levelCompleted_ = code == kEventBonusWon ? "yes" : "no";
@@ -304,6 +314,8 @@ void TQuillmarchGameScreenGameBonus::ChildScreenClosed(const std::string& screen
         } else if (pressed == "button_exit") {
             ShowGameScreen("GS_Quit", nullptr);
         }
+    } else if (screenName == kLevelNotLoadedScreen) {
+        GiveUp(nullptr);
     } else if (screenName == "GS_QueryRestart") {
         if (button("Button") == "button_yes") SendToControl(kBonusCommandRestart, RestartParams());
     } else if (screenName == "GS_QueryMainMenu") {

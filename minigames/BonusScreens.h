@@ -26,7 +26,9 @@
 // with is entered in the level's high-score table when it qualifies.
 //
 // Failures: missing widgets are skipped; a background entry that does not
-// make a resource list loads nothing (a "BONUS" log line).
+// make a resource list loads nothing (a "BONUS" log line). A level the
+// control refuses shows "GS_LevelNotLoaded" instead of the results, and the
+// screen closes given up when it closes: nothing enters the high scores.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +74,8 @@ private:
     // Clears the control and closes this screen with level_completed = "no"
     // in results (a new collection when null).
     void GiveUp(Ref<IParamCollection> results);
+    // The control refused the level it was given.
+    bool RefusedByControl() const;
     std::string ProfileValue(const std::string& name, const std::string& fallback);
 
     std::string loadedLevel_;

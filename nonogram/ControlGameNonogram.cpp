@@ -246,6 +246,7 @@ void TQuillmarchControlGameNonogram::RefuseLevel(const std::string& why) {
     }
     gameMode_ = 0;
     outcome_ = TOutcome::kNone;
+    refused_ = true;
 }
 
 bool TQuillmarchControlGameNonogram::LoadPicture(std::string& error) {
@@ -279,6 +280,7 @@ void TQuillmarchControlGameNonogram::StartLevel() {
     ClearDrag();
     outcome_ = TOutcome::kNone;
     solved_ = false;
+    refused_ = false;
     finalPending_ = false;
     if (!levelDef_) {
         RefuseLevel("");

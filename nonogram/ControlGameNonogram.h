@@ -22,7 +22,8 @@
 // Failures: a level that cannot be played (no catalogue entry, a file that
 // does not load, a picture that is not exactly rows × cols hex digits, no
 // grid definition for its size, a colour without a cell factory) is refused
-// with a "NONOGRAM" log line: the board is emptied and stays in mode 0.
+// with a "NONOGRAM" log line: the board is emptied, stays in mode 0 and
+// answers IsRefused until a level starts.
 // Missing optional widgets are skipped.
 #pragma once
 
@@ -85,6 +86,9 @@ public:
     // The picture was solved: from its last cell (the final picture, the
     // results) until the board starts a level again or is cleared.
     bool IsSolved() const { return solved_; }
+    // The last level started (or restarted) was refused: nothing is on the
+    // board to play.
+    bool IsRefused() const { return refused_; }
     bool GetHintMode() const { return hintMode_; }
     int32_t GetLastAction() const { return lastAction_; }
     const TNonogramRules& Rules() const { return rules_; }
@@ -151,6 +155,7 @@ private:
     int32_t lastAction_ = -1;
     TOutcome outcome_ = TOutcome::kNone;
     bool solved_ = false;
+    bool refused_ = false;
     // A won level whose auto-completed cells are still breaking: its final
     // picture (and the button that leaves it) waits until they are gone.
     bool finalPending_ = false;

@@ -1,9 +1,11 @@
 #include "nonogram/GameScreenNonogram.h"
 
 #include "core/base/AsciiText.h"
+#include "core/base/Log.h"
 #include "core/lang/MultiLanguages.h"
 #include "nonogram/ControlGameNonogram.h"
 #include "nonogram/LevelDefs.h"
+#include "widgets/ImageWidgets.h"
 
 namespace {
 
@@ -32,6 +34,22 @@ constexpr const char* kPanelWidgets[] = {
     "control_tools/frame",          "control_game_nonogram/nonogram_panel",
 };
 constexpr double kOffScreenLeft = 1024.0;
+
+// The first picture that a widget of root's tree names and the engine does
+// not hold (its resource list did not load); empty when there is none.
+std::string MissingPicture(const Ref<IWidget>& root, const Ref<IEngine>& engine) {
+    if (!root || !engine) return {};
+    if (const auto* drawn = dynamic_cast<const TResourceWidget*>(root.get())) {
+        const std::string& name = drawn->GetResourceName();
+        if (!name.empty() && !engine->GetResource(name)) return name;
+    }
+    const Ref<IWidgetCollection> children = root->GetChildren();
+    for (int32_t i = 0; children && i < children->GetCount(); ++i) {
+        const std::string missing = MissingPicture(children->GetWidgetByIndex(i), engine);
+        if (!missing.empty()) return missing;
+    }
+    return {};
+}
 
 constexpr const char* kMenuLeaveCaption = "buttons/button_main_menu/caption";
 
@@ -82,7 +100,29 @@ void TQuillmarchGameScreenGameNonogram::Show(const Ref<IParamCollection>& params
         ApplyToolsState(rightHammer ? "nonactive" : "active");
     }
     PrepareScreen(params);
-    BoardCommand(kCommandStartLevel, params);
+    // A board or tools without their pictures cannot be played: the level
+    // is not started on them.
+    std::string missing;
+    for (const Ref<IWidget>& part : {board_.Lock(), tools_.Lock()}) {
+        if (missing.empty()) missing = MissingPicture(part, GetEngine());
+    }
+    if (!missing.empty()) {
+        Log("NONOGRAM", "the level screen has no picture \"" + missing +
+                            "\": the level is not started");
+    } else {
+        BoardCommand(kCommandStartLevel, params);
+    }
+    const auto* board = dynamic_cast<const TQuillmarchControlGameNonogram*>(board_.Get());
+    if (!missing.empty() || (board && board->IsRefused())) TellLevelNotLoaded(*this);
+}
+
+bool TellLevelNotLoaded(TGameScreen& screen) {
+    if (screen.ShowGameScreen(kLevelNotLoadedScreen, nullptr)) return true;
+    // Without the notice the player is at least not left on an empty board.
+    const Ref<IParamCollection> results = NewParams();
+    results->SetValue("level_completed", Variant("no"));
+    screen.CloseGameScreen(results);
+    return false;
 }
 
 bool SetScreenWidgetText(const Ref<IGameScreenOwner>& game, const std::string& screen,
@@ -261,6 +301,11 @@ void TQuillmarchGameScreenGameNonogram::ChildScreenClosed(const std::string& scr
         Leave(answer);
     } else if (is("GS_Options")) {
         FollowRightButtonOption();
+    } else if (is(kLevelNotLoadedScreen)) {
+        // Back to the scene, where nothing was played.
+        const Ref<IParamCollection> answer = NewParams();
+        answer->SetValue("level_completed", Variant("no"));
+        Leave(answer);
     }
 }
 

@@ -30,7 +30,12 @@
 //
 // Failures: a missing widget is skipped; without a board the level neither
 // starts nor restarts, and a menu answer the screen cannot read counts as
-// going on with the level.
+// going on with the level. A level the board refuses (its file does not
+// load, its picture cannot be played), or a board or tool switch that names
+// a picture the engine lacks (their resource list did not load), shows
+// "GS_LevelNotLoaded" over the screen, which then closes with
+// "level_completed" = "no": the player is back where the level was chosen
+// and nothing is recorded.
 #pragma once
 
 #include <cstdint>
@@ -109,6 +114,14 @@ bool ShowLeaveQuery(TGameScreen& screen, const TLeavingTexts& texts);
 // ("%quit_question%", texts null) when it is on top again; it leaves only
 // from the top, so the screens below speak of no game.
 void SetQuitQuestion(TGameScreen& screen, const TLeavingTexts* texts, bool ended);
+
+// The notice that a level or a bonus round cannot be played, shared by both
+// games: shown over the game screen, which closes as given up when the
+// notice closes.
+inline constexpr char kLevelNotLoadedScreen[] = "GS_LevelNotLoaded";
+// Shows it over screen; without it, closes screen at once with
+// "level_completed" = "no" and answers false.
+bool TellLevelNotLoaded(TGameScreen& screen);
 
 // Registers "QuillmarchGameScreenGameNonogram".
 void RegisterGameScreenNonogramClasses();

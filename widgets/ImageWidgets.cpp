@@ -154,10 +154,38 @@ bool TImageWidget::Rests() {
     return typeid(*this) == typeid(TImageWidget) && RestsPlainly();
 }
 
+bool TImageWidget::CoversWithoutPicture() {
+    if (drawMode_ != kDrawCopyRect || (blendingMode_ != bm_Normal && blendingMode_ != bm_BltFast))
+        return false;
+    const auto* image = dynamic_cast<const TImageResource*>(GetImageResource().get());
+    return image && image->GetFormat() == kImageFormatJpeg;
+}
+
+void TImageWidget::CoverRect(ISurface& surface, const TRect& dest) {
+    constexpr int32_t kTile = 128;
+    if (!standIn_) {
+        standIn_ = Query<ISurface>(CreateAbstractObject(ClassOf<TSurface>()));
+        standIn_->SetSize(kTile, kTile);
+        standIn_->SetTransparent(false);
+    }
+    for (int32_t top = dest.top; top < dest.bottom; top = AddClamped(top, kTile)) {
+        for (int32_t left = dest.left; left < dest.right; left = AddClamped(left, kTile)) {
+            const TRect tile{left, top, std::min(AddClamped(left, kTile), dest.right),
+                             std::min(AddClamped(top, kTile), dest.bottom)};
+            surface.DrawColored(kMissingPictureColor, standIn_.get(),
+                                {0, 0, tile.right - tile.left, tile.bottom - tile.top}, tile,
+                                GetTransparentLevel(), bm_Normal);
+        }
+    }
+}
+
 void TImageWidget::Render(ISurface& surface, int32_t x, int32_t y) {
     const Ref<ISurface> picture = GetPicture();
-    if (!picture) return;
     const TRect dest{x, y, AddClamped(x, GetWidth()), AddClamped(y, GetHeight())};
+    if (!picture) {
+        if (CoversWithoutPicture()) CoverRect(surface, dest);
+        return;
+    }
     const TRect source = GetSourceRect();
     switch (drawMode_) {
         case kDrawCopyRect:

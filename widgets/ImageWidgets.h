@@ -10,7 +10,11 @@
 // the next frame.
 //
 // Failures: a name the engine does not hold, a resource that is no image or
-// an image without pixels draws nothing and raises nothing; without an owner
+// an image without pixels draws nothing and raises nothing, except that a
+// JPEG picture that failed to decode, drawn plainly (copyrect, normal or
+// fast blending), still covers its rectangle in kMissingPictureColor: the
+// picture was opaque, so what lies beneath it (a covered screen) must not
+// show through; without an owner
 // (so without an engine) the widget draws nothing and is hit by its whole
 // rectangle. A property value that does not convert is refused and logged.
 #pragma once
@@ -108,6 +112,11 @@ protected:
     Ref<ISurface> GetPicture();
 
 private:
+    // Without its picture: whether the widget would have covered its
+    // rectangle (an opaque picture drawn plainly).
+    bool CoversWithoutPicture();
+    void CoverRect(ISurface& surface, const TRect& dest);
+
     static void SetFillColorProperty(TImageWidget& widget, const Variant& value);
     static void SetDrawModeProperty(TImageWidget& widget, const Variant& value);
     static void SetBlendingModeProperty(TImageWidget& widget, const Variant& value);
@@ -117,7 +126,11 @@ private:
     uint32_t fillColor_ = 0;
     uint8_t drawMode_ = kDrawCopyRect;
     uint8_t blendingMode_ = bm_Normal;
+    Ref<ISurface> standIn_;  // an opaque tile, made once a picture is missing
 };
+
+// What an opaque picture that failed to decode draws in its place.
+inline constexpr uint32_t kMissingPictureColor = 0xFF000000;
 
 // A colour given by name: the value's text in the stored colour form
 // ("$AARRGGBB", or decimal up to 4294967295). Raises EVariantError for a

@@ -62,6 +62,18 @@ inline ::testing::AssertionResult ReachMainMenuWithPlayer(TGameHarness& game, co
     return ::testing::AssertionSuccess();
 }
 
+// Ends a game started on the built data, whatever it logged, and puts back
+// the shell's configuration its definition changed.
+inline void DropBuiltGame(std::unique_ptr<TGameHarness>& game) {
+    game.reset();
+    ResetGameShellConfiguration();
+    SetGameDefinitionPath(kDefaultGameDefinitionPath);
+    SetDataFileKey("");
+    SetProductName(kDefaultProductName);
+    SetGameVersion("");
+    ClearStorageCache();
+}
+
 // Ends a game started on the built data, which must have logged nothing
 // (the data names nothing the program cannot find or take), and puts back
 // the shell's configuration its definition changed.
@@ -71,13 +83,7 @@ inline void EndBuiltGame(std::unique_ptr<TGameHarness>& game) {
         for (const std::string& line : game->Log().Lines()) lines += line + "\n";
         EXPECT_EQ(lines, "");
     }
-    game.reset();
-    ResetGameShellConfiguration();
-    SetGameDefinitionPath(kDefaultGameDefinitionPath);
-    SetDataFileKey("");
-    SetProductName(kDefaultProductName);
-    SetGameVersion("");
-    ClearStorageCache();
+    DropBuiltGame(game);
 }
 
 // The widget of that name in the tree under root, depth first; null when none.
