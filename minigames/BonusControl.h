@@ -78,6 +78,9 @@ public:
     // A drag runs from a press that acted on a cell until its release.
     bool GetDragging() override { return lastAction_ != -1; }
     void CancelDrag() override;
+    // A screen came over the board: its cross goes out until the board is
+    // played again.
+    void PointerGone() override { grid_.ClearHoverCross(hoverCell_); }
 
     TBonusGameState GetGameState() const { return gameState_; }
     // The level ended, won or lost by its last picture: from then (its end

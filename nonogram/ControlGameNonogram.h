@@ -72,6 +72,9 @@ public:
     // A drag runs from a press that acted on a cell until its release.
     bool GetDragging() override { return lastAction_ != -1; }
     void CancelDrag() override;
+    // A screen came over the board: its cross goes out until the board is
+    // played again.
+    void PointerGone() override { grid_.ClearHoverCross(hoveredCell_); }
 
     // The frame's hover step (run by DoUpdate while playing): the cross of
     // the closed cell under the engine's pointer is highlighted, the last

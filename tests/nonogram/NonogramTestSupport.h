@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/object/GeneralClasses.h"
+#include "nonogram/NonogramGrid.h"
 #include "widgets/GroupWidgets.h"
 #include "widgets/WidgetClasses.h"
 
@@ -134,6 +135,26 @@ inline std::string GridDef(int32_t rows, int32_t cols, int32_t fivefold = 0) {
         text += "<param name=\"fivefold_shift\" value=\"" + std::to_string(fivefold) + "\"/>";
     }
     return text + "</properties></grid>";
+}
+
+// What of a board is lit: the cells whose closed look is highlighted
+// ("cell1_0 ...") and the clues whose "digit_on" shows ("digitl1_0 ...").
+inline std::string LitParts(const TNonogramGrid& grid, const Ref<IWidget>& digits) {
+    std::string lit;
+    for (int32_t r = 0; r < grid.Rows(); ++r) {
+        for (int32_t c = 0; c < grid.Cols(); ++c) {
+            const Ref<IWidget> cell = grid.Cell(r, c);
+            const Ref<IWidget> closed = cell ? cell->FindWidget("closed") : nullptr;
+            if (closed && closed->GetProperty("highlight").ToBool()) lit += cell->GetName() + " ";
+        }
+    }
+    const Ref<IWidgetCollection> clues = digits ? digits->GetChildren() : nullptr;
+    for (int32_t i = 0; clues && i < clues->GetCount(); ++i) {
+        const Ref<IWidget> clue = clues->GetWidgetByIndex(i);
+        const Ref<IWidget> on = clue ? clue->FindWidget("digit_on") : nullptr;
+        if (on && on->GetVisible()) lit += clue->GetName() + " ";
+    }
+    return lit;
 }
 
 }  // namespace nonogramtest
