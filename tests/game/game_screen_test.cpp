@@ -401,10 +401,10 @@ TEST_F(GameShellTest, ADragEndsWhenAScreenComesOverOrItsReleaseIsLost) {
         {"slider", {20, 20}, {70, 20}, {150, 20}},
         {"scrollbar", {310, 20}, {310, 70}, {310, 150}},
     };
-    for (const bool covered : {true, false}) {
+    for (const std::string cover : {"B", ""}) {
         for (const TControl& c : controls) {
-            SCOPED_TRACE(std::string(c.name) + (covered ? ": a screen comes over"
-                                                        : ": the release is lost"));
+            SCOPED_TRACE(std::string(c.name) + (cover.empty() ? ": the release is lost"
+                                                              : ": a screen comes over"));
             TGameHarness& game =
                 Start(GameOf("", ScreensOf(ScreenOf("A", bar("slider", 10, 10, false) +
                                                              bar("scrollbar", 300, 10, true)) +
@@ -419,16 +419,8 @@ TEST_F(GameShellTest, ADragEndsWhenAScreenComesOverOrItsReleaseIsLost) {
             ASSERT_NE(dragged, 0) << "the drag moved nothing";
             ASSERT_TRUE(game.Find(std::string(c.name) + "/image_slider/image_sliderselected")
                             ->GetVisible());
-            if (covered) {
-                Game().ShowGameScreen("B", nullptr);
-                game.MouseUp(c.away.x, c.away.y);  // taken by B
-                Game().CloseGameScreen(game.Screen("B"), nullptr);
-                game.Step(1);
-                ASSERT_EQ(game.Top()->GetName(), "A");
-            } else {
-                // The release happened where the window never heard of it.
-                game.Platform().SetMouseButtons(0);
-            }
+            ASSERT_NO_FATAL_FAILURE(game.CutDrag(cover, c.away.x, c.away.y));
+            ASSERT_EQ(game.Top()->GetName(), "A");
             Journal().clear();
             game.MouseMove(c.away.x, c.away.y);
             game.MouseMove(c.press.x, c.press.y);

@@ -317,22 +317,15 @@ TEST_F(MosaicBoard, ClicksSelectDeselectAndExchangeOnceTheScrollHasReported) {
 // the release is lost, the tile stays picked up and moves of the pointer
 // over another tile exchange nothing.
 TEST_F(MosaicBoard, APressThatLosesItsReleasePicksUpTheTileAndNothingMore) {
-    for (const bool covered : {true, false}) {
-        SCOPED_TRACE(covered ? "a screen comes over" : "the release is lost");
+    for (const std::string cover : {"GS_MiniMenuBrief", ""}) {
+        SCOPED_TRACE(cover.empty() ? "the release is lost" : "a screen comes over");
         TGameHarness& game = StartBoard();
         ShowAndOpen();
         const Ref<IWidget> a = CellAt(0, 0);
         const TPoint from = Center(0, 0), over = Center(1, 1);
         game.MouseDown(from.x, from.y);
         ASSERT_EQ(Mosaic().GetSelectedCell(), a);
-        if (covered) {
-            ASSERT_TRUE(Game().ShowGameScreen("GS_MiniMenuBrief", nullptr));
-            game.MouseUp(over.x, over.y);
-            ASSERT_TRUE(Game().CloseGameScreen(game.Screen("GS_MiniMenuBrief"), nullptr));
-            game.Step(1);
-        } else {
-            game.Platform().SetMouseButtons(0);
-        }
+        ASSERT_NO_FATAL_FAILURE(game.CutDrag(cover, over.x, over.y));
         game.MouseMove(over.x, over.y);
         game.MouseMove(Center(0, 1).x, Center(0, 1).y);
         game.Step(2, 10);

@@ -15,6 +15,7 @@
 
 #include "core/object/GeneralClasses.h"
 #include "nonogram/NonogramGrid.h"
+#include "tests/support/GameHarness.h"
 #include "widgets/GroupWidgets.h"
 #include "widgets/WidgetClasses.h"
 
@@ -155,6 +156,23 @@ inline std::string LitParts(const TNonogramGrid& grid, const Ref<IWidget>& digit
         if (on && on->GetVisible()) lit += clue->GetName() + " ";
     }
     return lit;
+}
+
+// On a board being played whose cell (row, col) lies at (x(col), y(row)) of
+// the window: a press on (0,0) dragged on to (0,1), the drag cut
+// (TGameHarness::CutDrag, the release at (1,1)), then moves over (0,2) and
+// (1,2). The states of (0,1), (0,2) and (1,2) afterwards, as "full closed
+// closed".
+template <class Col, class Row, class State>
+std::string CutDragStates(TGameHarness& game, const std::string& cover, Col x, Row y,
+                          State state) {
+    game.MouseDown(x(0), y(0));
+    game.MouseMove(x(1), y(0));
+    game.CutDrag(cover, x(1), y(1));
+    game.MouseMove(x(2), y(0));
+    game.MouseMove(x(2), y(1));
+    game.Step(1);
+    return state(0, 1) + " " + state(0, 2) + " " + state(1, 2);
 }
 
 }  // namespace nonogramtest

@@ -631,26 +631,13 @@ TEST_F(BoardTest, AFastDragActsOnEveryCellItPassed) {
 // the release) or when its release is lost (the pointer moves with no button
 // held): the pointer moving on over closed cells afterwards opens none.
 TEST_F(BoardTest, ADragEndsWhenAScreenComesOverOrItsReleaseIsLost) {
-    for (const bool covered : {true, false}) {
-        SCOPED_TRACE(covered ? "a screen comes over" : "the release is lost");
+    for (const std::string cover : {"GS_HintButtonHint", ""}) {
+        SCOPED_TRACE(cover.empty() ? "the release is lost" : "a screen comes over");
         Play({"111", "111"});
         Tools()->ExecuteCommand(13, Params({{"tools_state", "nonactive"}}));
-        game_->MouseDown(X(0), Y(0));
-        game_->MouseMove(X(1), Y(0));
-        ASSERT_EQ(CellState(0, 1), "full");
-        if (covered) {
-            ASSERT_TRUE(Game().ShowGameScreen("GS_HintButtonHint", nullptr));
-            game_->MouseUp(X(1), Y(1));
-            ASSERT_TRUE(Game().CloseGameScreen(game_->Screen("GS_HintButtonHint"), nullptr));
-            game_->Step(1);
-        } else {
-            game_->Platform().SetMouseButtons(0);
-        }
-        game_->MouseMove(X(2), Y(0));
-        game_->MouseMove(X(2), Y(1));
-        game_->Step(1);
-        EXPECT_EQ(CellState(0, 2), "closed");
-        EXPECT_EQ(CellState(1, 2), "closed");
+        EXPECT_EQ(CutDragStates(*game_, cover, X, Y,
+                                [&](int32_t r, int32_t c) { return CellState(r, c); }),
+                  "full closed closed");
         EXPECT_EQ(board_->GetLastAction(), -1);
     }
 }
