@@ -354,12 +354,17 @@ Ref<IWidgetCollection> TGameScreen::GetChildren() {
 
 namespace {
 
-void TellPointerGone(const Ref<IWidget>& widget) {
+// Every control of the tree: the pointer is over the screen above now, and
+// so is the release of any press the control follows.
+void TellCovered(const Ref<IWidget>& widget) {
     if (!widget) return;
-    if (auto* control = dynamic_cast<TControlWidget*>(widget.get())) control->PointerGone();
+    if (auto* control = dynamic_cast<TControlWidget*>(widget.get())) {
+        control->PointerGone();
+        control->EndDrag();
+    }
     const Ref<IWidgetCollection> children = widget->GetChildren();
     for (int32_t i = 0; children && i < children->GetCount(); ++i) {
-        TellPointerGone(children->GetWidgetByIndex(i));
+        TellCovered(children->GetWidgetByIndex(i));
     }
 }
 
@@ -367,7 +372,8 @@ void TellPointerGone(const Ref<IWidget>& widget) {
 
 void TGameScreen::Deactivate() {
     shown_ = false;
-    TellPointerGone(window_);
+    ReleaseMouseCapture();
+    TellCovered(window_);
 }
 
 void TGameScreen::ResetInputState() {

@@ -92,7 +92,9 @@ public:
     void Hide() override;
     void Activate() override { shown_ = true; }
     // No more updates; controls lit under the pointer go back to their
-    // normal look, since the pointer is over the screen above now.
+    // normal look, since the pointer is over the screen above now, and a
+    // drag on this screen ends (the capture released, every control's
+    // EndDrag): the screen above takes its release.
     void Deactivate() override;
     // While shown: the tree's step, then the check for the show effect's end.
     void Update(int32_t elapsedMs) override;

@@ -560,9 +560,14 @@ bool TQuillmarchControlGameBonus::MouseMove(int32_t x, int32_t y, int32_t shift)
 
 bool TQuillmarchControlGameBonus::MouseUp(int32_t x, int32_t y, int32_t shift, int32_t button) {
     const bool handled = TControlWidget::MouseUp(x, y, shift, button);
+    CancelDrag();
+    return handled;
+}
+
+void TQuillmarchControlGameBonus::CancelDrag() {
+    TControlWidget::CancelDrag();
     lastAction_ = -1;
     ClearDrag();
-    return handled;
 }
 
 void TQuillmarchControlGameBonus::ApplyMove(int32_t row, int32_t col, int32_t tool) {

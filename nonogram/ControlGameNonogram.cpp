@@ -446,9 +446,14 @@ bool TQuillmarchControlGameNonogram::MouseMove(int32_t x, int32_t y, int32_t shi
 
 bool TQuillmarchControlGameNonogram::MouseUp(int32_t x, int32_t y, int32_t shift, int32_t button) {
     const bool handled = TControlWidget::MouseUp(x, y, shift, button);
+    CancelDrag();
+    return handled;
+}
+
+void TQuillmarchControlGameNonogram::CancelDrag() {
+    TControlWidget::CancelDrag();
     lastAction_ = -1;
     ClearDrag();
-    return handled;
 }
 
 void TQuillmarchControlGameNonogram::ActOnCell(int32_t row, int32_t col, int32_t tool) {

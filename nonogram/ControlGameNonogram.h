@@ -71,6 +71,12 @@ public:
     bool MouseMove(int32_t x, int32_t y, int32_t shift) override;
     bool MouseDown(int32_t x, int32_t y, int32_t shift, int32_t button) override;
     bool MouseUp(int32_t x, int32_t y, int32_t shift, int32_t button) override;
+    // A drag runs from a press that acted on a cell until its release.
+    bool GetDragging() override { return lastAction_ != -1; }
+    void CancelDrag() override;
+    // A screen came over the board: its cross goes out until the board is
+    // played again.
+    void PointerGone() override { grid_.ClearHoverCross(hoveredCell_); }
 
     // The frame's hover step (run by DoUpdate while playing): the cross of
     // the closed cell under the engine's pointer is highlighted, the last

@@ -256,6 +256,13 @@ void TNonogramGrid::TrackHoverCross(TPoint window, Weak<IWidget>& hovered) {
     hovered = Weak<IWidget>(cell);
 }
 
+void TNonogramGrid::ClearHoverCross(Weak<IWidget>& hovered) {
+    int32_t row = 0, col = 0;
+    const Ref<IWidget> previous = hovered.Lock();
+    if (previous && Position(previous.get(), row, col)) HighlightCross(false, row, col);
+    hovered = nullptr;
+}
+
 void TNonogramGrid::HighlightCross(bool on, int32_t row, int32_t col) {
     if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return;
     for (int32_t i = 0; i < rows_; ++i) Highlight(cells_[Index(i, col)], on);

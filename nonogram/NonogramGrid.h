@@ -71,6 +71,9 @@ public:
     // `hovered` (the cell it was last over) goes out when the pointer left
     // it, and a closed cell under the pointer lights its own cross.
     void TrackHoverCross(TPoint window, Weak<IWidget>& hovered);
+    // The cross of `hovered` goes out and nothing is hovered: the pointer
+    // left the board for a screen above it.
+    void ClearHoverCross(Weak<IWidget>& hovered);
     // After a cell of (row, col) was resolved: a finished line hides all its
     // digits, another has its closed-off runs crossed ("crossed" := -1).
     void CheckLines(const TNonogramRules& rules, int32_t row, int32_t col);

@@ -142,8 +142,13 @@ bool TQuillmarchControlTutorial::MouseMove(int32_t x, int32_t y, int32_t shift) 
 
 bool TQuillmarchControlTutorial::MouseUp(int32_t x, int32_t y, int32_t shift, int32_t button) {
     const bool handled = TControlWidget::MouseUp(x, y, shift, button);
-    heldTool_ = -1;
+    CancelDrag();
     return handled;
+}
+
+void TQuillmarchControlTutorial::CancelDrag() {
+    TControlWidget::CancelDrag();
+    heldTool_ = -1;
 }
 
 void TQuillmarchControlTutorial::Press(int32_t x, int32_t y, int32_t button) {

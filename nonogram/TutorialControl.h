@@ -80,6 +80,9 @@ public:
     bool MouseDown(int32_t x, int32_t y, int32_t shift, int32_t button) override;
     bool MouseMove(int32_t x, int32_t y, int32_t shift) override;
     bool MouseUp(int32_t x, int32_t y, int32_t shift, int32_t button) override;
+    // A drag runs from a press of a tool until its release.
+    bool GetDragging() override { return heldTool_ != -1; }
+    void CancelDrag() override;
 
     // The children report here; requests for screens go on to the owner's
     // handler.

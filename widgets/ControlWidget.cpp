@@ -70,7 +70,18 @@ Ref<IWidget> TControlWidget::WidgetAt(int32_t x, int32_t y) {
 
 void TControlWidget::LoseMouseCapture() {
     TVisualGroupWidget::LoseMouseCapture();
-    pressed_ = false;
+    CancelDrag();
+}
+
+void TControlWidget::EndDrag() {
+    if (!GetDragging()) return;
+    const Ref<IWidget> self(this);
+    const Ref<IWindow> window = OwnerWindow();
+    if (window && window->GetMouseCapture() == self) {
+        window->ReleaseMouseCapture();
+    } else {
+        CancelDrag();
+    }
 }
 
 void TControlWidget::ReceiveFocus() {
@@ -92,6 +103,10 @@ bool TControlWidget::HandleEvent(int32_t code, int32_t x, int32_t y, int32_t shi
     const TPoint at = ScreenToLocal(x, y);
     switch (code) {
         case kMouseMove:
+            if ((static_cast<uint32_t>(shift) &
+                 (kButtonMaskLeft | kButtonMaskRight | kButtonMaskMiddle)) == 0) {
+                EndDrag();
+            }
             return MouseMove(at.x, at.y, shift);
         case kMouseLeftDown:
             return MouseDown(at.x, at.y, shift, kButtonLeft);

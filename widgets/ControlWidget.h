@@ -69,7 +69,7 @@ public:
     bool GetTabStop() override { return tabStop_; }
     void SetTabStop(bool value) override { tabStop_ = value; }
 
-    // Clears Pressed: the window took the capture away.
+    // The window took the capture away: the drag ends (CancelDrag).
     void LoseMouseCapture() override;
     void ReceiveFocus() override;
     // Clears Focused; the focused child loses the focus too.
@@ -77,7 +77,8 @@ public:
     // The screen's mouse codes, the point converted to the owner's content:
     // 10 moves; 11/12/13 left down, up, double-click press; 17/18/19 the same
     // for the right button (1), 14/15/16 for the third (2). The called
-    // operation's answer; false for any other code.
+    // operation's answer; false for any other code. A move with no button
+    // held ends the drag first (EndDrag): its release went elsewhere.
     bool HandleEvent(int32_t code, int32_t x, int32_t y, int32_t shift) override;
     // While focused: keys go to the focused child (the first visible tab-stop
     // child when none is), and a Tab release the child leaves alone moves
@@ -96,6 +97,19 @@ public:
     // covers it): a hover look goes back to the normal one until the
     // control is updated again. Nothing here.
     virtual void PointerGone() {}
+
+    // Whether the control follows a held button: a press it goes on acting
+    // on as the pointer moves, until the release. Pressed here.
+    virtual bool GetDragging() { return pressed_; }
+    // The press the control follows ends without its release (another
+    // screen came over it, the window took the capture away, or a move came
+    // with no button held): the control goes back to its rest look and acts
+    // on nothing further until the next press. Clears Pressed here; each
+    // control that follows a held button adds its own state.
+    virtual void CancelDrag() { pressed_ = false; }
+    // Ends a drag the control follows: through the window when the control
+    // holds its capture (which tells it, as above), else directly.
+    void EndDrag();
 
     // The first child after position after (from max(after + 1, 0)) that is
     // a visible tab stop; null when none. Does not wrap.

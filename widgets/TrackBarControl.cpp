@@ -145,6 +145,9 @@ bool TTrackBarControl::MouseMove(int32_t x, int32_t y, int32_t shift) {
             trackMin_ + offset * double(int64_t{trackMax_} - trackMin_) / double(range);
         const int32_t snapped = Snap(value);
         if (snapped != position_) SetPositionFrom(snapped);
+        // The report may have brought a screen over the track bar, which
+        // ended the drag.
+        if (!GetPressed()) return true;
         // The thumb follows the pointer exactly, not the snapped position.
         if (trackMax_ != trackMin_) {
             if (vertical_) {
@@ -164,9 +167,13 @@ bool TTrackBarControl::MouseUp(int32_t x, int32_t y, int32_t shift, int32_t butt
     if (!GetPressed() || button != kButtonLeft) return false;
     const Ref<IWidget> self(this);
     if (const Ref<IWindow> window = OwnerWindow()) window->ReleaseMouseCapture();
-    SetPressed(false);
-    UpdateSliderImages();
+    CancelDrag();
     return true;
+}
+
+void TTrackBarControl::CancelDrag() {
+    TControlWidget::CancelDrag();
+    UpdateSliderImages();
 }
 
 bool TTrackBarControl::HandleKey(int32_t kind, int32_t key, int32_t shift) {

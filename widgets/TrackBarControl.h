@@ -47,6 +47,9 @@ public:
     bool MouseMove(int32_t x, int32_t y, int32_t shift) override;
     // The left release lets the thumb go where the drag left it.
     bool MouseUp(int32_t x, int32_t y, int32_t shift, int32_t button) override;
+    // A drag ended without its release: the thumb stays where it is, shown
+    // at rest.
+    void CancelDrag() override;
 
     int32_t GetPosition() const { return position_; }
     // The value limited to min..max and snapped to the nearest multiple of

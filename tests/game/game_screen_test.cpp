@@ -9,6 +9,7 @@
 #include "game/GameScreen.h"
 #include "tests/game/GameShellTestSupport.h"
 #include "tests/game/PlayerDataTestSupport.h"
+#include "widgets/ControlWidget.h"
 
 namespace {
 
@@ -372,6 +373,67 @@ TEST_F(GameShellTest, CaptureHandsOverAndFocusGoesWithHide) {
     Journal().clear();
     Game().CloseGameScreen(harness->Top(), nullptr);
     EXPECT_TRUE(JournalHasInOrder({"hide A", "blur two"}));
+}
+
+// A press that a control follows ends when another screen comes over the
+// control (the screen above takes the release) or when its release is lost
+// (a move comes with no button held): a slider and a scroll bar, the track
+// bar across and down. Afterwards the control is not held, shows its thumb
+// at rest, holds no capture, and moves of the pointer move and report
+// nothing.
+TEST_F(GameShellTest, ADragEndsWhenAScreenComesOverOrItsReleaseIsLost) {
+    const auto bar = [](const char* name, int x, int y, bool vertical) {
+        return std::string(R"(<widget type="TrackBarControl" name=")") + name +
+               R"(" visible="yes" enabled="yes" mousestop="yes" anchor_left=")" +
+               std::to_string(x) + R"(" anchor_top=")" + std::to_string(y) + R"(" width=")" +
+               (vertical ? "20" : "200") + R"(" height=")" + (vertical ? "200" : "20") +
+               R"(" min="0" max="100" frequency="1" vertical=")" + (vertical ? "yes" : "no") +
+               R"("><widgets><widget type="group_widget" name="image_slider" visible="yes" width="20" height="20"><widgets>)" +
+               Leaf("image_slidernormal", 0, 0, 20, 20, kGreen) +
+               Leaf("image_sliderselected", 0, 0, 20, 20, kRed, R"(visible="no")") +
+               "</widgets></widget></widgets></widget>";
+    };
+    struct TControl {
+        const char* name;
+        TPoint press, drag, away;  // on the thumb, along the track, further along
+    };
+    const TControl controls[] = {
+        {"slider", {20, 20}, {70, 20}, {150, 20}},
+        {"scrollbar", {310, 20}, {310, 70}, {310, 150}},
+    };
+    for (const std::string cover : {"B", ""}) {
+        for (const TControl& c : controls) {
+            SCOPED_TRACE(std::string(c.name) + (cover.empty() ? ": the release is lost"
+                                                              : ": a screen comes over"));
+            TGameHarness& game =
+                Start(GameOf("", ScreensOf(ScreenOf("A", bar("slider", 10, 10, false) +
+                                                             bar("scrollbar", 300, 10, true)) +
+                                           PlainScreen("B", 0, 0, 640, 480, kWhite))));
+            Game().ShowGameScreen("A", nullptr);
+            game.Step(1);
+            const Ref<IWidget> control = game.Find(c.name);
+            const Ref<IWindow> window = game.Top()->GetWindow();
+            game.MouseDown(c.press.x, c.press.y);
+            game.MouseMove(c.drag.x, c.drag.y);
+            const int32_t dragged = control->GetProperty("position").ToInt();
+            ASSERT_NE(dragged, 0) << "the drag moved nothing";
+            ASSERT_TRUE(game.Find(std::string(c.name) + "/image_slider/image_sliderselected")
+                            ->GetVisible());
+            ASSERT_NO_FATAL_FAILURE(game.CutDrag(cover, c.away.x, c.away.y));
+            ASSERT_EQ(game.Top()->GetName(), "A");
+            Journal().clear();
+            game.MouseMove(c.away.x, c.away.y);
+            game.MouseMove(c.press.x, c.press.y);
+            EXPECT_EQ(control->GetProperty("position").ToInt(), dragged);
+            EXPECT_FALSE(dynamic_cast<TControlWidget&>(*control).GetPressed());
+            EXPECT_FALSE(window->GetMouseCapture());
+            EXPECT_TRUE(game.Find(std::string(c.name) + "/image_slider/image_slidernormal")
+                            ->GetVisible());
+            EXPECT_FALSE(game.Find(std::string(c.name) + "/image_slider/image_sliderselected")
+                             ->GetVisible());
+            EXPECT_FALSE(JournalHas(std::string("event A ") + c.name + " 3"));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

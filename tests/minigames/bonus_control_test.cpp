@@ -460,6 +460,76 @@ TEST_F(BonusControlTest, AFastDragActsOnEveryCellItPassed) {
     }
 }
 
+// A drag ends when another screen comes over the board (that screen takes
+// the release) or when its release is lost (the pointer moves with no button
+// held): the pointer moving on over closed cells afterwards opens none.
+TEST_F(BonusControlTest, ADragEndsWhenAScreenComesOverOrItsReleaseIsLost) {
+    for (const std::string cover : {"GS_HelpBonus", ""}) {
+        SCOPED_TRACE(cover.empty() ? "the release is lost" : "a screen comes over");
+        TBonusOptions options;
+        options.sizes = {{2, 3}};
+        Begin({{"111", "111"}}, 1, options);
+        Finish("scenario_start_level");
+        EXPECT_EQ(nonogramtest::CutDragStates(*game_, cover, X, Y,
+                                              [&](int32_t r, int32_t c) { return CellState(r, c); }),
+                  "full closed closed");
+        EXPECT_EQ(control_->GetLastAction(), -1);
+    }
+}
+
+// The cross under the pointer goes out while another screen covers the
+// board, and lights again once the board is played again.
+TEST_F(BonusControlTest, TheCrossGoesOutWhileAScreenCoversTheBoard) {
+    TBonusOptions options;
+    options.sizes = {{3, 3}};
+    Begin({{"101", "010", "111"}}, 1, options);
+    Finish("scenario_start_level");
+    const Ref<IWidget> digits = Widget("control_game_nonogram/grid/digits");
+    game_->MouseMove(X(1), Y(1));
+    game_->Step(1);
+    const std::string lit = nonogramtest::LitParts(control_->Grid(), digits);
+    ASSERT_NE(lit, "");
+    ASSERT_TRUE(Game().ShowGameScreen("GS_HelpBonus", nullptr));
+    game_->Step(1);
+    EXPECT_EQ(nonogramtest::LitParts(control_->Grid(), digits), "");
+    ASSERT_TRUE(Game().CloseGameScreen(game_->Screen("GS_HelpBonus"), nullptr));
+    game_->Step(2);
+    EXPECT_EQ(nonogramtest::LitParts(control_->Grid(), digits), lit);
+}
+
+// A round solved by a drag, the button still held over the board while the
+// next picture is laid out: while the next round's start shows, nothing of
+// the new board is lit; once it is played, the cross under the pointer is.
+TEST_F(BonusControlTest, TheNextBoardStartsWithNothingLitAfterADragSolvedTheRound) {
+    TBonusOptions options;
+    options.sizes = {{2, 3}};
+    Begin({{"111", "111"}, {"111", "111"}}, 2, options);
+    Finish("scenario_start_level");
+    const Ref<IWidget> digits = Widget("control_game_nonogram/grid/digits");
+    game_->MouseMove(X(2), Y(1));
+    game_->Step(1);
+    ASSERT_NE(nonogramtest::LitParts(control_->Grid(), digits), "");
+    game_->MouseDown(X(0), Y(0));
+    game_->MouseMove(X(2), Y(0));
+    game_->MouseUp(X(2), Y(0));
+    game_->MouseDown(X(0), Y(1));
+    game_->MouseMove(X(2), Y(1));  // the last cell: the round is solved
+    game_->Step(2);
+    ASSERT_EQ(control_->GetGameState(), TBonusGameState::kCompleting);
+    Finish("scenario_nonogram_end_round");
+    ASSERT_EQ(control_->GetCurrentRound(), 2);
+    game_->Step(2);
+    EXPECT_EQ(nonogramtest::LitParts(control_->Grid(), digits), "");
+    game_->MouseUp(X(2), Y(1));
+    game_->MouseMove(X(0), Y(1));
+    game_->Step(2);
+    EXPECT_EQ(nonogramtest::LitParts(control_->Grid(), digits), "");
+    Finish("scenario_nonogram_start_round");
+    game_->Step(1);
+    EXPECT_EQ(nonogramtest::LitParts(control_->Grid(), digits),
+              "cell0_0 cell1_0 cell1_1 cell1_2 digitl1_0 digitt0_0 ");
+}
+
 TEST_F(BonusControlTest, TheToolSwitchMapsTheButtons) {
     struct TCase {
         const char* state;

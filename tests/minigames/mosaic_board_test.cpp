@@ -312,6 +312,35 @@ TEST_F(MosaicBoard, ClicksSelectDeselectAndExchangeOnceTheScrollHasReported) {
     EXPECT_FALSE(Mosaic().GetSelectedCell());
 }
 
+// A tile is picked up by its press alone and nothing follows the held
+// button: when a screen comes over the board and takes the release, or when
+// the release is lost, the tile stays picked up and moves of the pointer
+// over another tile exchange nothing.
+TEST_F(MosaicBoard, APressThatLosesItsReleasePicksUpTheTileAndNothingMore) {
+    for (const std::string cover : {"GS_MiniMenuBrief", ""}) {
+        SCOPED_TRACE(cover.empty() ? "the release is lost" : "a screen comes over");
+        TGameHarness& game = StartBoard();
+        ShowAndOpen();
+        const Ref<IWidget> a = CellAt(0, 0);
+        const TPoint from = Center(0, 0), over = Center(1, 1);
+        game.MouseDown(from.x, from.y);
+        ASSERT_EQ(Mosaic().GetSelectedCell(), a);
+        ASSERT_NO_FATAL_FAILURE(game.CutDrag(cover, over.x, over.y));
+        game.MouseMove(over.x, over.y);
+        game.MouseMove(Center(0, 1).x, Center(0, 1).y);
+        game.Step(2, 10);
+        EXPECT_EQ(Mosaic().GetSelectedCell(), a);
+        EXPECT_TRUE(HasMarker(a));
+        const Ref<IWidgetCollection> scenarios =
+            MosaicWidget("move_group/scenario_group")->GetChildren();
+        for (int32_t i = 0; i < scenarios->GetCount(); ++i)
+            EXPECT_NE(scenarios->GetWidgetByIndex(i)->GetName().rfind("exchange_", 0), 0u)
+                << scenarios->GetWidgetByIndex(i)->GetName();
+        for (int32_t i = 0; i < Cells()->GetCount(); ++i)
+            EXPECT_EQ(StateOf(Cells()->GetWidgetByIndex(i)), Variant(0));
+    }
+}
+
 TEST_F(MosaicBoard, PressesOfEveryButtonCountButDoubleClicksAndReleasesDoNot) {
     StartBoard();
     ShowAndOpen();

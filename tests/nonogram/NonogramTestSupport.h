@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/object/GeneralClasses.h"
+#include "nonogram/NonogramGrid.h"
+#include "tests/support/GameHarness.h"
 #include "widgets/GroupWidgets.h"
 #include "widgets/WidgetClasses.h"
 
@@ -134,6 +136,43 @@ inline std::string GridDef(int32_t rows, int32_t cols, int32_t fivefold = 0) {
         text += "<param name=\"fivefold_shift\" value=\"" + std::to_string(fivefold) + "\"/>";
     }
     return text + "</properties></grid>";
+}
+
+// What of a board is lit: the cells whose closed look is highlighted
+// ("cell1_0 ...") and the clues whose "digit_on" shows ("digitl1_0 ...").
+inline std::string LitParts(const TNonogramGrid& grid, const Ref<IWidget>& digits) {
+    std::string lit;
+    for (int32_t r = 0; r < grid.Rows(); ++r) {
+        for (int32_t c = 0; c < grid.Cols(); ++c) {
+            const Ref<IWidget> cell = grid.Cell(r, c);
+            const Ref<IWidget> closed = cell ? cell->FindWidget("closed") : nullptr;
+            if (closed && closed->GetProperty("highlight").ToBool()) lit += cell->GetName() + " ";
+        }
+    }
+    const Ref<IWidgetCollection> clues = digits ? digits->GetChildren() : nullptr;
+    for (int32_t i = 0; clues && i < clues->GetCount(); ++i) {
+        const Ref<IWidget> clue = clues->GetWidgetByIndex(i);
+        const Ref<IWidget> on = clue ? clue->FindWidget("digit_on") : nullptr;
+        if (on && on->GetVisible()) lit += clue->GetName() + " ";
+    }
+    return lit;
+}
+
+// On a board being played whose cell (row, col) lies at (x(col), y(row)) of
+// the window: a press on (0,0) dragged on to (0,1), the drag cut
+// (TGameHarness::CutDrag, the release at (1,1)), then moves over (0,2) and
+// (1,2). The states of (0,1), (0,2) and (1,2) afterwards, as "full closed
+// closed".
+template <class Col, class Row, class State>
+std::string CutDragStates(TGameHarness& game, const std::string& cover, Col x, Row y,
+                          State state) {
+    game.MouseDown(x(0), y(0));
+    game.MouseMove(x(1), y(0));
+    game.CutDrag(cover, x(1), y(1));
+    game.MouseMove(x(2), y(0));
+    game.MouseMove(x(2), y(1));
+    game.Step(1);
+    return state(0, 1) + " " + state(0, 2) + " " + state(1, 2);
 }
 
 }  // namespace nonogramtest

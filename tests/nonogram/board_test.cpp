@@ -627,6 +627,38 @@ TEST_F(BoardTest, AFastDragActsOnEveryCellItPassed) {
     }
 }
 
+// A drag ends when another screen comes over the board (that screen takes
+// the release) or when its release is lost (the pointer moves with no button
+// held): the pointer moving on over closed cells afterwards opens none.
+TEST_F(BoardTest, ADragEndsWhenAScreenComesOverOrItsReleaseIsLost) {
+    for (const std::string cover : {"GS_HintButtonHint", ""}) {
+        SCOPED_TRACE(cover.empty() ? "the release is lost" : "a screen comes over");
+        Play({"111", "111"});
+        Tools()->ExecuteCommand(13, Params({{"tools_state", "nonactive"}}));
+        EXPECT_EQ(CutDragStates(*game_, cover, X, Y,
+                                [&](int32_t r, int32_t c) { return CellState(r, c); }),
+                  "full closed closed");
+        EXPECT_EQ(board_->GetLastAction(), -1);
+    }
+}
+
+// The cross under the pointer goes out while another screen covers the
+// board, and lights again once the board is played again.
+TEST_F(BoardTest, TheCrossGoesOutWhileAScreenCoversTheBoard) {
+    Play(kPicture);
+    const Ref<IWidget> digits = Widget("control_game_nonogram/grid/digits");
+    game_->MouseMove(X(1), Y(1));
+    game_->Step(1);
+    const std::string lit = LitParts(board_->Grid(), digits);
+    ASSERT_NE(lit, "");
+    ASSERT_TRUE(Game().ShowGameScreen("GS_HintButtonHint", nullptr));
+    game_->Step(1);
+    EXPECT_EQ(LitParts(board_->Grid(), digits), "");
+    ASSERT_TRUE(Game().CloseGameScreen(game_->Screen("GS_HintButtonHint"), nullptr));
+    game_->Step(2);
+    EXPECT_EQ(LitParts(board_->Grid(), digits), lit);
+}
+
 // Random presses, with either tool, some of them dragged on, on random
 // pictures: after every press the board's counts, every cell's look, every
 // digit's crossing and hiding, and the outcome are what a plain recount of

@@ -68,6 +68,18 @@ void TGameHarness::ClickAt(std::string_view path, uint8_t sdlButton) {
     Click(at.x, at.y, sdlButton);
 }
 
+void TGameHarness::CutDrag(const std::string& cover, int32_t x, int32_t y) {
+    if (cover.empty()) {
+        Platform().SetMouseButtons(0);
+        return;
+    }
+    TGame* game = Game();
+    ASSERT_TRUE(game && game->ShowGameScreen(cover, nullptr)) << cover;
+    MouseUp(x, y);
+    ASSERT_TRUE(game->CloseGameScreen(Screen(cover), nullptr)) << cover;
+    Step(1);
+}
+
 std::string TGameHarness::UserDir() const {
     return GetUserDataDir();
 }

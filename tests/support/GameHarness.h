@@ -48,6 +48,11 @@ public:
     // The centre of that widget's screen bounds; the test fails without one.
     TPoint CenterOf(std::string_view path) const;
     void ClickAt(std::string_view path, uint8_t sdlButton = SDL_BUTTON_LEFT);
+    // The release of a held button never reaches the control that took the
+    // press: with a cover, that screen comes over, takes the release at
+    // (x, y) and closes again (the test fails when it cannot); without one
+    // the release is lost, and no button is held any more.
+    void CutDrag(const std::string& cover, int32_t x, int32_t y);
 
     // Ends the game now (its Done runs), to look at what it left behind.
     void Finish() { Stop(); }
