@@ -16,6 +16,7 @@
 #include "game/GameScreen.h"
 #include "game/GlobalOptions.h"
 #include "game/PlayerDataFile.h"
+#include "game/QueryScreens.h"
 #include "game/SplashScreens.h"
 #include "widgets/ImageWidgets.h"
 
@@ -457,10 +458,13 @@ void TGame::ShowSaveFailure() {
                                   "\" to tell the player: " + why);
         return;
     }
-    const Ref<IParamCollection> params =
-        Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-    params->SetValue("label_reason", Variant(why));
-    ShowGameScreen(kSaveFailedScreenName, params);
+    if (!ShowGameScreen(kSaveFailedScreenName, nullptr)) return;
+    // The reason as it is (a path is no data text to translate), its folder
+    // fitted to the label: the file's name and the system's words whole.
+    if (const Ref<IGameScreenSlave> screen = GetTopScreen()) {
+        ShowFileFailure(screen->GetWindowWidget()->FindWidget("label_reason"), why,
+                        engine_ ? engine_->GetUserDir() : std::string());
+    }
 }
 
 void TGame::RemoveClosedScreens() {

@@ -121,7 +121,8 @@ public:
     // The screen that tells the player their progress could not be saved:
     // from Init to Done every player file that fails to save is noted, and
     // the next update after the start-up shows this screen (when the game
-    // has it and it is not open) with "label_reason" = why. A failure seen
+    // has it and it is not open) with why in its "label_reason", as it is
+    // (ShowFileFailure: the player folder shortened to fit). A failure seen
     // while the screen is open or pending adds nothing.
     static constexpr char kSaveFailedScreenName[] = "GS_SaveFailed";
     const std::string& GetPendingSaveFailure() const { return pendingSaveFailure_; }
