@@ -432,20 +432,9 @@ protected:
             if (!Settle(stack)) return false;
             const size_t mark = inputLog.Count();
             ClickAndLeave(x, y);
-            std::string taker;
-            const bool told = inputLog.WaitFor(
-                [&](const std::vector<std::string>& lines) {
-                    for (size_t i = mark; i < lines.size(); ++i) {
-                        const size_t at = lines[i].find(" widget=");
-                        if (lines[i].rfind("mouse left-up ", 0) == 0 && at != std::string::npos) {
-                            taker = lines[i].substr(at + 8);
-                            return true;
-                        }
-                    }
-                    return false;
-                },
-                [&] { return driver.Running(); }, kScreenTimeout);
-            if (!told) {
+            const std::string taker =
+                inputLog.ReleaseTaker(mark, [&] { return driver.Running(); }, kScreenTimeout);
+            if (taker.empty()) {
                 ADD_FAILURE() << "the click on " << widget << " was never told" << Ended();
                 return false;
             }

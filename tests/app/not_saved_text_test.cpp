@@ -207,12 +207,13 @@ std::optional<std::vector<std::u16string>> ReadReason(const TShot& shot, const T
     const TInkMap ink(shot, panel);
     const int left = kLabelLeft - 8, right = kLabelLeft + kLabelWidth + 8;
     // Between the message above and the button below.
-    const int from = kLabelTop - 4, to = kLabelTop + kLabelHeight + 8;
+    const int from = kLabelTop - 10, to = kLabelTop + kLabelHeight + 12;
     std::vector<bool> inkedRows(size_t(to - from), false);
     for (int y = from; y < to; ++y) {
         for (int x = left; x < right; ++x) inkedRows[size_t(y - from)] = inkedRows[size_t(y - from)] || ink.Inked(x, y);
     }
-    for (int lines = 1; lines * atlas.height <= kLabelHeight; ++lines) {
+    // One line more than the label holds may stick out of it.
+    for (int lines = 1; (lines - 1) * atlas.height <= kLabelHeight; ++lines) {
         const int top = kLabelTop + (kLabelHeight - atlas.height * lines) / 2;
         bool outside = false;
         for (int y = from; y < to; ++y) {
@@ -311,21 +312,8 @@ protected:
             const size_t mark = inputLog.Count();
             driver.Click(x, y);
             driver.MoveTo(1010, 755);
-            std::string taker;
-            if (!inputLog.WaitFor(
-                    [&](const std::vector<std::string>& lines) {
-                        for (size_t i = mark; i < lines.size(); ++i) {
-                            const size_t at = lines[i].find(" widget=");
-                            if (lines[i].rfind("mouse left-up ", 0) == 0 && at != std::string::npos) {
-                                taker = lines[i].substr(at + 8);
-                                return true;
-                            }
-                        }
-                        return false;
-                    },
-                    [&] { return driver.Running(); }, kTimeout)) {
-                break;
-            }
+            const std::string taker = inputLog.ReleaseTaker(mark, [&] { return driver.Running(); }, kTimeout);
+            if (taker.empty()) break;
             if (taker == widget) return true;
             if (taker != "none") break;
         }
@@ -472,8 +460,11 @@ TEST_F(NotSavedDialog, ShowsTheFileAndTheReasonWholeAndShortensALongFolderInItsM
     for (const THome& home : homes) {
         SCOPED_TRACE(std::string(home.name) + ": " + PlayerFolder(home.home) + "options.dat");
         const std::optional<std::vector<std::u16string>> lines = ReadTheDialog(home.name, home.home);
-        ASSERT_TRUE(lines) << "the dialog's reason could not be read; see " << (artifacts / home.name).string()
-                           << ".png";
+        if (!lines) {
+            ADD_FAILURE() << "the dialog's reason could not be read; see " << (artifacts / home.name).string()
+                          << ".png";
+            continue;
+        }
         const TExpected expected = Expected(home.home);
         const bool whole = Shows(*lines, expected.Whole());
         // Shortened: the ellipsis where the lines show it, a start and an
