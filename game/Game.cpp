@@ -8,6 +8,7 @@
 
 #include "core/base/Log.h"
 #include "core/base/SafeConvert.h"
+#include "core/lang/MultiLanguages.h"
 #include "core/storage/XMLStorage.h"
 #include "engine/EngineStartup.h"
 #include "engine/InputLog.h"
@@ -16,6 +17,7 @@
 #include "game/GameScreen.h"
 #include "game/GlobalOptions.h"
 #include "game/PlayerDataFile.h"
+#include "game/QueryScreens.h"
 #include "game/SplashScreens.h"
 #include "widgets/ImageWidgets.h"
 
@@ -453,17 +455,6 @@ bool TGame::CloseGameScreen(const Ref<IGameScreenSlave>& screen,
     return true;
 }
 
-namespace {
-
-// A text shown as it is: paths and the system's words are no language keys.
-std::string Untranslated(const std::string& text) {
-    std::string result;
-    for (const char c : text) result += c == '%' ? std::string("%%") : std::string(1, c);
-    return result;
-}
-
-}  // namespace
-
 void TGame::NoteSaveFailure(const std::string& why) {
     // Without a folder every save fails: the player hears that once.
     if (engine_ && IsSavingOff(engine_)) {
@@ -471,21 +462,21 @@ void TGame::NoteSaveFailure(const std::string& why) {
         return;
     }
     if (pendingNotice_.reason.empty() && !stack_->Exists(kSaveFailedScreenName)) {
-        pendingNotice_ = {"save_failed", Untranslated(why)};
+        pendingNotice_ = {"save_failed", why};
     }
 }
 
 void TGame::NoteDamagedFile(const std::string& keptAs) {
     if (pendingNotice_.reason.empty() && !stack_->Exists(kSaveFailedScreenName)) {
-        pendingNotice_ = {"data_damaged", "%data_damaged_kept%"};
+        pendingNotice_ = {"data_damaged", Translate("%data_damaged_kept%")};
     }
-    if (pendingNotice_.kind == "data_damaged") pendingNotice_.reason += "\n" + Untranslated(keptAs);
+    if (pendingNotice_.kind == "data_damaged") pendingNotice_.reason += "\n" + keptAs;
 }
 
 void TGame::NoteSavingOff() {
     if (savingOffTold_) return;
     savingOffTold_ = true;
-    pendingNotice_ = {"saving_off", Untranslated(WhyNoUserDataDir())};
+    pendingNotice_ = {"saving_off", WhyNoUserDataDir()};
 }
 
 void TGame::ShowSaveFailure() {
@@ -500,8 +491,13 @@ void TGame::ShowSaveFailure() {
         Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
     params->SetValue("title", Variant("%title_" + notice.kind + "%"));
     params->SetValue("label_message", Variant("%" + notice.kind + "%"));
-    params->SetValue("label_reason", Variant(notice.reason));
-    ShowGameScreen(kSaveFailedScreenName, params);
+    if (!ShowGameScreen(kSaveFailedScreenName, params)) return;
+    // The reason as it is (a path is no data text to translate), its folder
+    // fitted to the label: the file's name and the system's words whole.
+    if (const Ref<IGameScreenSlave> screen = GetTopScreen()) {
+        ShowFileFailure(screen->GetWindowWidget()->FindWidget("label_reason"), notice.reason,
+                        engine_ ? engine_->GetUserDir() : std::string());
+    }
 }
 
 void TGame::RemoveClosedScreens() {

@@ -119,7 +119,9 @@ public:
     void Update(int32_t elapsedMs) override;
 
     // The screen that tells the player what became of their progress, its
-    // "title", "label_message" and "label_reason" set for each message. From
+    // "title" and "label_message" set for each message, and the reason shown
+    // as it is in "label_reason" (ShowFileFailure: the player folder
+    // shortened to fit, the file's name and the system's words whole). From
     // Init to Done every player file that fails to save is noted, and the
     // next update after the start-up shows this screen (when the game has it
     // and it is not open) with "Not saved" and why. A failure seen while the
@@ -277,8 +279,8 @@ private:
     Ref<ICustomSettingsCollection> customSettings_;
     Ref<IParamCollection> lastResults_;
     // The message the player is to be told next (see kSaveFailedScreenName):
-    // its language keys are "title_<kind>" and "<kind>"; the reason is the
-    // text for "label_reason", "%%" for a percent sign.
+    // its language keys are "title_<kind>" and "<kind>"; the reason is shown
+    // as it is.
     struct TPendingNotice {
         std::string kind;
         std::string reason;  // empty: no message waits

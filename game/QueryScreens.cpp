@@ -3,12 +3,34 @@
 #include <exception>
 
 #include "core/base/AsciiText.h"
+#include "core/base/Utf8.h"
+#include "widgets/TextWidget.h"
 
 Ref<IParamCollection> OneParam(const std::string& name, const Variant& value) {
     const Ref<IParamCollection> params =
         Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
     params->SetValue(name, value);
     return params;
+}
+
+void ShowFileFailure(const Ref<IWidget>& label, const std::string& why, const std::string& folder) {
+    auto* text = dynamic_cast<TTextWidget*>(label.get());
+    if (!text) return;
+    // A path's bytes need not be UTF-8: those that are not are taken one per
+    // character, as the widget takes a data text.
+    const bool utf8 = why.empty() || !UTF8ToWide(why).empty();
+    const auto decode = [utf8](const std::string& bytes) {
+        return utf8 ? UTF8ToWide(bytes) : StringToWide(bytes);
+    };
+    const WideString wide = decode(why);
+    const size_t at = folder.empty() ? std::string::npos : why.find(folder);
+    if (at == std::string::npos) {
+        text->SetText(FitByShorteningMiddle(*text, wide, 0, 0));
+        return;
+    }
+    const size_t begin = decode(why.substr(0, at)).size();
+    const size_t end = begin + decode(folder).size();
+    text->SetText(FitByShorteningMiddle(*text, wide, begin, end));
 }
 
 // ---------------------------------------------------------------------------

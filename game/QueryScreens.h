@@ -102,6 +102,13 @@ public:
     void Finish(bool accepted);
 };
 
+// Shows why a file failed (UTF-8, taken as given: a path is never
+// translated) in the text widget label, the first time folder appears in it
+// shortened in its middle as far as the label needs to show the whole text:
+// the file's name and the system's words stay whole. Nothing without a text
+// widget.
+void ShowFileFailure(const Ref<IWidget>& label, const std::string& why, const std::string& folder);
+
 // A new parameter collection holding one text value.
 Ref<IParamCollection> OneParam(const std::string& name, const Variant& value);
 

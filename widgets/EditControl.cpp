@@ -173,9 +173,9 @@ void TEditControl::Insert(int32_t key) {
     if (!textWidget || Length(text_) >= max_) return;
     char16_t character = char16_t(key & 0xFF);
     if (capitalize_) character = UpperLatin1(character);
-    // Characters the font cannot draw, control characters among them, are
-    // dropped.
-    if (textWidget->GetTextWidth(WideString(1, character)) <= 0) return;
+    // Characters the font has no glyph of its own for, control characters
+    // among them, are dropped: a name is shown as typed.
+    if (!textWidget->HasGlyph(character)) return;
     WideString text = text_;
     text.insert(size_t(caretPos_), 1, character);
     ++caretPos_;

@@ -28,6 +28,22 @@ int64_t LineStart(const std::string& align, int64_t width, int64_t lineWidth) {
     return 0;
 }
 
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The glyph drawn for text[i] (see GetDrawnSymbol), and its code in drawn; a
+// character beyond U+FFFF is drawn once, for its first half.
+Ref<ISymbol> DrawnGlyphAt(IFontResource& font, const WideString& text, size_t i, char16_t& drawn) {
+    drawn = 0;
+    if (i > 0 && IsLowSurrogate(text[i]) && IsHighSurrogate(text[i - 1])) return nullptr;
+    return GetDrawnSymbol(font, text[i], &drawn);
+}
+
 }  // namespace
 
 WideString FitWithEllipsis(ITextWidget& widget, const WideString& text) {
@@ -158,8 +174,9 @@ int32_t TTextWidget::GetTextWidth(const WideString& text) {
     const Ref<IFontResource> font = GetFont();
     if (!font) return 0;
     int64_t width = 0;
-    for (const char16_t character : text) {
-        if (const Ref<ISymbol> glyph = font->GetSymbolByCode(character)) {
+    char16_t drawn = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (const Ref<ISymbol> glyph = DrawnGlyphAt(*font, text, i, drawn)) {
             width += useFixedWidth_ ? fixedWidth_ : glyph->GetWidth();
         }
     }
@@ -170,8 +187,9 @@ int32_t TTextWidget::GetTextHeight(const WideString& text) {
     const Ref<IFontResource> font = GetFont();
     if (!font) return 0;
     int32_t height = 0;
-    for (const char16_t character : text) {
-        if (const Ref<ISymbol> glyph = font->GetSymbolByCode(character)) {
+    char16_t drawn = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (const Ref<ISymbol> glyph = DrawnGlyphAt(*font, text, i, drawn)) {
             height = std::max(height, glyph->GetHeight());
         }
     }
@@ -193,6 +211,52 @@ int32_t TTextWidget::Advance(const TSymbolInfo& symbol, bool withRoom) const {
     return ClampToInt32(int64_t{symbol.wLeft} + width + symbol.wRight);
 }
 
+void TTextWidget::Describe(IFontResource& font, const WideString& text, TSymbols& symbols) {
+    // A text repeats its characters: each ASCII glyph is asked of the font
+    // once per layout.
+    struct TGlyphEntry {
+        bool known = false;
+        TSymbolInfo info;
+    };
+    std::array<TGlyphEntry, 128> ascii{};
+    const auto describe = [&font, &text](size_t i) {
+        TSymbolInfo info;
+        char16_t drawn = 0;
+        if (const Ref<ISymbol> glyph = DrawnGlyphAt(font, text, i, drawn)) {
+            info.inFont = drawn == text[i];
+            info.shown = true;
+            info.drawn = drawn;
+            info.rect = {0, 0, glyph->GetWidth(), glyph->GetHeight()};
+            info.wLeft = glyph->GetWLeft();
+            info.wRight = glyph->GetWRight();
+            info.glyph = glyph->GetRect();
+        }
+        return info;
+    };
+    symbols.clear();
+    symbols.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t character = text[i];
+        if (character < ascii.size()) {
+            TGlyphEntry& entry = ascii[character];
+            if (!entry.known) {
+                entry.info = describe(i);
+                entry.known = true;
+            }
+            symbols.push_back(entry.info);
+        } else {
+            symbols.push_back(describe(i));
+        }
+        TSymbolInfo& symbol = symbols.back();
+        symbol.character = character;
+        symbol.index = ClampToInt32(int64_t(i) + 1);
+    }
+}
+
+TTextWidget::TLayoutFit TTextWidget::Layout(TSymbols& symbols, int32_t fontHeight) {
+    return multiline_ ? LayoutLines(symbols, fontHeight) : LayoutLine(symbols, fontHeight);
+}
+
 void TTextWidget::Relayout() {
     SetChanged(true);
     SetMoved(true);
@@ -204,47 +268,16 @@ void TTextWidget::Relayout() {
 
     layoutFont_ = font.get();
 
-    // A text repeats its characters: each ASCII glyph is asked of the font
-    // once per layout.
-    struct TGlyphEntry {
-        bool known = false;
-        TSymbolInfo info;
-    };
-    std::array<TGlyphEntry, 128> ascii{};
-    const auto describe = [&font](char16_t character) {
-        TSymbolInfo info;
-        if (const Ref<ISymbol> glyph = font->GetSymbolByCode(character)) {
-            info.inFont = true;
-            info.shown = true;
-            info.rect = {0, 0, glyph->GetWidth(), glyph->GetHeight()};
-            info.wLeft = glyph->GetWLeft();
-            info.wRight = glyph->GetWRight();
-            info.glyph = glyph->GetRect();
-        }
-        return info;
-    };
-    symbols_.clear();
-    symbols_.reserve(text_.size());
-    for (size_t i = 0; i < text_.size(); ++i) {
-        const char16_t character = text_[i];
-        if (character < ascii.size()) {
-            TGlyphEntry& entry = ascii[character];
-            if (!entry.known) {
-                entry.info = describe(character);
-                entry.known = true;
-            }
-            symbols_.push_back(entry.info);
-        } else {
-            symbols_.push_back(describe(character));
-        }
-        TSymbolInfo& symbol = symbols_.back();
-        symbol.character = character;
-        symbol.index = ClampToInt32(int64_t(i) + 1);
-    }
-    if (multiline_) {
-        LayoutLines();
-    } else {
-        LayoutLine();
+    Describe(*font, text_, symbols_);
+    const TLayoutFit fit = Layout(symbols_, fontHeight_);
+    fitsBox_ = fit.cutFrom < 0 && fit.inBox;
+    // A cut text is a fault of whoever gave it: said once, not every layout.
+    // A box of no width holds a text it is not meant to show.
+    if (fit.cutFrom >= 0 && GetWidth() > 0 && text_ != loggedCut_) {
+        loggedCut_ = text_;
+        Log("WIDGET", DescribeWidget(*this) + ": the text \"" + WideToUTF8(text_) +
+                          "\" does not fit; it is cut before its character " +
+                          std::to_string(fit.cutFrom + 1));
     }
 
     textRect_ = {};
@@ -263,25 +296,39 @@ void TTextWidget::Relayout() {
     }
 }
 
-void TTextWidget::LayoutLine() {
+bool TTextWidget::FitsBox(const WideString& text) {
+    const Ref<IFontResource> font = GetFont();
+    if (!font) return false;
+    TSymbols symbols;
+    Describe(*font, text, symbols);
+    const TLayoutFit fit = Layout(symbols, font->GetFontHeight());
+    return fit.cutFrom < 0 && fit.inBox;
+}
+
+bool TTextWidget::HasGlyph(char16_t character) {
+    const Ref<IFontResource> font = GetFont();
+    return font && font->GetSymbolByCode(character);
+}
+
+TTextWidget::TLayoutFit TTextWidget::LayoutLine(TSymbols& symbols, int32_t fontHeight) {
     const int64_t width = GetWidth();
     const int64_t height = GetHeight();
+    TLayoutFit fit;
     // What fits: once a glyph overflows, it and every later one are hidden.
     int64_t x = 0;
     int64_t lineHeight = 0;
-    bool overflow = false;
-    for (TSymbolInfo& symbol : symbols_) {
+    for (TSymbolInfo& symbol : symbols) {
         if (!symbol.shown) continue;
         const int64_t advance = Advance(symbol, false);
-        if (overflow || x + advance > width) {
-            overflow = true;
+        if (fit.cutFrom >= 0 || x + advance > width) {
+            if (fit.cutFrom < 0) fit.cutFrom = symbol.index - 1;
             symbol.shown = false;
             continue;
         }
         lineHeight = std::max<int64_t>(lineHeight, symbol.rect.Height());
         x += advance;
     }
-    if (fontHeight_ > 0) lineHeight = fontHeight_;
+    if (fontHeight > 0) lineHeight = fontHeight;
 
     int64_t start = LineStart(textAlign_, width, x);
     int64_t top = 0;
@@ -290,7 +337,7 @@ void TTextWidget::LayoutLine() {
     } else if (textVertAlign_ == "bottom") {
         top = height - lineHeight;
     }
-    for (TSymbolInfo& symbol : symbols_) {
+    for (TSymbolInfo& symbol : symbols) {
         if (!symbol.shown) continue;
         const int64_t w = symbol.rect.Width();
         const int64_t h = symbol.rect.Height();
@@ -298,59 +345,86 @@ void TTextWidget::LayoutLine() {
         symbol.rect = MakeRect(start + cell, top, start + cell + w, top + h);
         start += useFixedWidth_ ? fixedWidth_ : w;
     }
+    return fit;
 }
 
-void TTextWidget::LayoutLines() {
+TTextWidget::TLayoutFit TTextWidget::LayoutLines(TSymbols& symbols, int32_t fontHeight) {
     const int64_t width = GetWidth();
     const int64_t height = GetHeight();
-    const int64_t step = textLineHeight_ != 0 ? textLineHeight_ : fontHeight_;
-    const int64_t count = int64_t(symbols_.size());
+    const int64_t step = textLineHeight_ != 0 ? textLineHeight_ : fontHeight;
+    const int64_t count = int64_t(symbols.size());
+    TLayoutFit fit;
     int64_t top = 0;
     int64_t lines = 0;
     int64_t first = 0;
     bool done = count == 0;
+    const auto shownWidth = [&](int64_t from, int64_t to) {
+        int64_t sum = 0;
+        for (int64_t i = from; i < to; ++i) {
+            if (symbols[size_t(i)].shown) sum += Advance(symbols[size_t(i)], true);
+        }
+        return sum;
+    };
     // Each line takes at least one character, so this ends whatever the step.
     while (!done && top <= height) {
         // Up to the first line feed, or to the first glyph that overflows.
         int64_t lineWidth = 0;
         int64_t lastSpace = -1;
         int64_t lastSlash = -1;  // the last one that fits
+        int64_t atSlash = 0;     // the line's width up to it
         int64_t end = -1;
         for (int64_t i = first; i < count && end < 0; ++i) {
-            const TSymbolInfo& symbol = symbols_[size_t(i)];
+            const TSymbolInfo& symbol = symbols[size_t(i)];
             if (symbol.character == u'\n') end = i;
             if (symbol.character == u' ') lastSpace = i;
             if (symbol.shown) {
                 lineWidth += Advance(symbol, true);
                 if (lineWidth > width) end = i;
             }
-            if (symbol.character == u'/' && end < 0) lastSlash = i;
+            if (symbol.character == u'/' && end < 0) {
+                lastSlash = i;
+                atSlash = lineWidth;
+            }
         }
         if (end < 0) end = count - 1;
         // Symbol i taken off the line's end.
         const auto takeBack = [&](int64_t i) {
-            const TSymbolInfo& symbol = symbols_[size_t(i)];
+            const TSymbolInfo& symbol = symbols[size_t(i)];
             if (symbol.shown) lineWidth -= Advance(symbol, true);
         };
         if (lineWidth > width) {
-            if (lastSpace < 0 && lastSlash > first) {
-                // A path breaks between its folders: after its last slash
-                // that fits, unless that slash begins the line.
+            // The word after the last space, whole: one longer than a line
+            // is broken wherever it starts, so it fills this line rather
+            // than leave it short.
+            bool breakWord = lastSpace < 0;
+            if (!breakWord) {
+                int64_t wordEnd = lastSpace + 1;
+                while (wordEnd < count && symbols[size_t(wordEnd)].character != u' ' &&
+                       symbols[size_t(wordEnd)].character != u'\n') {
+                    ++wordEnd;
+                }
+                // Unless none of it fits after the space.
+                breakWord = end > lastSpace + 1 && shownWidth(lastSpace + 1, wordEnd) > width;
+            }
+            if (breakWord && lastSlash > std::max(first, lastSpace) && atSlash * 2 > width) {
+                // A path breaks between its folders, after its last slash
+                // that fits, when that keeps more than half the line.
                 for (; end > lastSlash; --end) takeBack(end);
-            } else if (lastSpace < 0) {
-                // One long word: split it after its last character that fits.
+            } else if (breakWord) {
+                // After its last character that fits.
                 for (; end > first && lineWidth > width; --end) takeBack(end);
+                if (lineWidth > width) fit.inBox = false;  // one glyph wider than the line
             } else {
                 // The line ends before its last space; the next one after it.
                 for (int64_t i = end; i >= lastSpace; --i) takeBack(i);
-                symbols_[size_t(lastSpace)].shown = false;
+                symbols[size_t(lastSpace)].shown = false;
                 end = lastSpace;
             }
         }
 
         int64_t start = LineStart(textAlign_, width, lineWidth);
         for (int64_t i = first; i <= end; ++i) {
-            TSymbolInfo& symbol = symbols_[size_t(i)];
+            TSymbolInfo& symbol = symbols[size_t(i)];
             if (!symbol.shown) continue;
             const int64_t w = symbol.rect.Width();
             const int64_t h = symbol.rect.Height();
@@ -371,21 +445,28 @@ void TTextWidget::LayoutLines() {
     }
     // The characters below the last line that fits are not shown.
     if (!done) {
-        for (int64_t i = first; i < count; ++i) symbols_[size_t(i)].shown = false;
+        for (int64_t i = first; i < count; ++i) {
+            TSymbolInfo& symbol = symbols[size_t(i)];
+            if (symbol.shown && fit.cutFrom < 0) fit.cutFrom = i;
+            symbol.shown = false;
+        }
     }
+    // More than one line: each below the first lies inside the height.
+    if (lines > 1 && fontHeight + step * (lines - 1) > height) fit.inBox = false;
 
     int64_t offset = 0;
     if (textVertAlign_ == "middle") {
-        offset = (height - fontHeight_ - step * (lines - 1)) / 2;
+        offset = (height - fontHeight - step * (lines - 1)) / 2;
     } else if (textVertAlign_ == "bottom") {
-        offset = height - fontHeight_ - step * (lines - 1);
+        offset = height - fontHeight - step * (lines - 1);
     }
-    if (offset == 0) return;
-    for (TSymbolInfo& symbol : symbols_) {
+    if (offset == 0) return fit;
+    for (TSymbolInfo& symbol : symbols) {
         if (!symbol.shown) continue;
         symbol.rect.top = ClampToInt32(symbol.rect.top + offset);
         symbol.rect.bottom = ClampToInt32(symbol.rect.bottom + offset);
     }
+    return fit;
 }
 
 TRect TTextWidget::GetBounds() {
@@ -438,7 +519,7 @@ void TTextWidget::PrepareTextSurface() {
         ISurface* picture = shared.get();
         Ref<ISurface> asked;
         if (!noted) {
-            const Ref<ISymbol> glyph = font->GetSymbolByCode(symbol.character);
+            const Ref<ISymbol> glyph = font->GetSymbolByCode(symbol.drawn);
             if (!glyph) continue;
             source = glyph->GetRect();
             asked = font->GetSurface();
@@ -476,7 +557,7 @@ bool TTextWidget::ContainsPoint(int32_t x, int32_t y, bool ignoreVisible) {
         if (!symbol.shown) continue;
         const TRect& r = symbol.rect;
         if (lx < r.left || lx >= r.right || ly < r.top || ly >= r.bottom) continue;
-        const Ref<ISymbol> glyph = font ? font->GetSymbolByCode(symbol.character) : nullptr;
+        const Ref<ISymbol> glyph = font ? font->GetSymbolByCode(symbol.drawn) : nullptr;
         const Ref<ISurface> picture = glyph ? font->GetSurface() : nullptr;
         // Without the font's picture the glyph's cell is what was drawn.
         if (!picture) return true;
@@ -487,4 +568,35 @@ bool TTextWidget::ContainsPoint(int32_t x, int32_t y, bool ignoreVisible) {
         if ((pixel >> 24) != 0) return true;
     }
     return false;
+}
+
+WideString FitByShorteningMiddle(TTextWidget& widget, const WideString& text, size_t begin,
+                                 size_t end) {
+    end = std::min(end, text.size());
+    begin = std::min(begin, end);
+    if (widget.FitsBox(text) || end - begin < 3) return text;
+    const WideString dots = widget.HasGlyph(u'\u2026') ? WideString(u"\u2026") : WideString(u"...");
+    const size_t length = end - begin;
+    // The text with removed characters of the part's middle given way to the
+    // dots; a character beyond U+FFFF goes whole or stays whole.
+    const auto shortened = [&](size_t removed) {
+        const size_t keep = length - removed;
+        size_t left = begin + (keep + 1) / 2;
+        size_t right = end - keep / 2;
+        if (left > begin + 1 && IsHighSurrogate(text[left - 1])) --left;
+        if (right < end - 1 && IsLowSurrogate(text[right])) ++right;
+        return text.substr(0, left) + dots + text.substr(right);
+    };
+    // The fewest removed that fit, the part's first and last kept.
+    size_t low = 1, high = length - 2;
+    if (!widget.FitsBox(shortened(high))) return shortened(high);
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (widget.FitsBox(shortened(middle))) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return shortened(low);
 }

@@ -3,9 +3,10 @@
 // the widget's width and height on one line or in word-wrapped lines,
 // aligned left, centre or right and top, middle or bottom, drawn once into
 // a private surface and then blitted each time the widget is drawn. A
-// wrapped line breaks at its last space; a word longer than the line (a
-// file's path) breaks after its last slash that fits, else after its last
-// character that fits.
+// wrapped line breaks at its last space, unless the word after it is longer
+// than a line anyway: a word longer than the line (a file's path) fills the
+// line and breaks after its last slash that fits when that keeps more than
+// half the line, else after its last character that fits.
 //
 // Texts from data and texts typed by a player take different doors. The
 // stored "text" and the properties "text" and "text_utf8" are data texts:
@@ -17,10 +18,17 @@
 // alignment, line mode or fixed width changes; an unchanged text costs one
 // blit per draw.
 //
+// A character the font lacks is drawn, and measured, as the font's mark for
+// a missing character (its glyph of U+FFFD, else of "?"); a character beyond
+// U+FFFF is one mark. Control characters (a line feed) draw nothing.
+//
 // Failures: without a font (no engine, no such resource, or one that is no
-// font) nothing is laid out and the last drawn text stays; characters the
-// font lacks take no room and draw nothing. Values that do not convert are
-// refused and logged.
+// font) nothing is laid out and the last drawn text stays; a font with no
+// mark draws nothing for what it lacks. A text that does not fit its box is
+// cut, and the cut is logged once per text ("WIDGET"; not for a box of no
+// width, which is not meant to show its text); FitsBox says whether
+// a text would fit, so that a message can be made to. Values that do not
+// convert are refused and logged.
 #pragma once
 
 #include <cstdint>
@@ -33,16 +41,19 @@
 class ITextWidget : public virtual IWidget {
 public:
     // The width of the text on one line in the widget's font: the sum of
-    // the glyph widths (or of the fixed width, when it is used) of the
-    // characters the font has. 0 without a font.
+    // the drawn glyphs' widths (or of the fixed width, when it is used),
+    // marks for missing characters included. 0 without a font.
     virtual int32_t GetTextWidth(const WideString& text) = 0;
-    // The tallest glyph among the text's characters; 0 without a font.
+    // The tallest drawn glyph among the text's characters; 0 without a font.
     virtual int32_t GetTextHeight(const WideString& text) = 0;
     // The laid-out rectangle of the index-th character (from 1), in the
     // owner's content coordinates; false (rect untouched) outside the text
     // or for a character not shown.
     virtual bool GetSymbolPosition(int32_t index, TRect& rect) = 0;
     virtual WideString GetText() = 0;
+    // Whether the font has a glyph of its own for the character (not the
+    // mark it draws for one it lacks); false without a font.
+    virtual bool HasGlyph(char16_t character) = 0;
     // Shows the text exactly as given (never translated); a different text
     // is laid out anew.
     virtual void SetText(const WideString& text) = 0;
@@ -55,9 +66,10 @@ struct TSymbolInfo {
     TRect rect{};       // relative to the widget
     int32_t wLeft = 0;  // the glyph's room before and after it
     int32_t wRight = 0;
-    TRect glyph{};        // where the glyph lies in the font's picture
+    TRect glyph{};        // where the drawn glyph lies in the font's picture
+    char16_t drawn = 0;   // the code of the drawn glyph: the character or the mark
     bool inFont = false;  // the font has a glyph for it
-    bool shown = false;   // in the font and kept by the layout
+    bool shown = false;   // drawn (its own glyph or the mark) and kept by the layout
 };
 
 // "text_widget". Stored keys after the image widget's: "text" (read only:
@@ -95,6 +107,7 @@ public:
     int32_t GetTextHeight(const WideString& text) override;
     bool GetSymbolPosition(int32_t index, TRect& rect) override;
     WideString GetText() override { return text_; }
+    bool HasGlyph(char16_t character) override;
     void SetText(const WideString& text) override;
 
     // Each lays the text out again when the value changes.
@@ -123,15 +136,32 @@ public:
     // layout stays.
     void Relayout();
 
+    // Whether the layout showed every drawn character of the text and, on
+    // wrapped lines, kept its lines inside the widget's height. True without
+    // a font (nothing was laid out).
+    bool GetFitsBox() const { return fitsBox_; }
+    // Whether text would fit, laid out as the widget is now; the widget's own
+    // layout is untouched. False without a font.
+    bool FitsBox(const WideString& text);
+
 private:
     static Variant TextProperty(TTextWidget& widget);
     static void SetTextProperty(TTextWidget& widget, const Variant& value);
     static Variant TextUtf8Property(TTextWidget& widget);
     static void SetTextUtf8Property(TTextWidget& widget, const Variant& value);
+    using TSymbols = std::vector<TSymbolInfo>;
+    // What a layout left out: the first character it cut (from 0; -1 for
+    // none), and whether its lines stayed inside the widget's height.
+    struct TLayoutFit {
+        int64_t cutFrom = -1;
+        bool inBox = true;
+    };
     Ref<IFontResource> GetFont();
     int32_t Advance(const TSymbolInfo& symbol, bool withRoom) const;
-    void LayoutLine();
-    void LayoutLines();
+    static void Describe(IFontResource& font, const WideString& text, TSymbols& symbols);
+    TLayoutFit Layout(TSymbols& symbols, int32_t fontHeight);
+    TLayoutFit LayoutLine(TSymbols& symbols, int32_t fontHeight);
+    TLayoutFit LayoutLines(TSymbols& symbols, int32_t fontHeight);
     void PrepareTextSurface();
 
     WideString text_;
@@ -147,6 +177,9 @@ private:
     int32_t fontHeight_ = 0;
     std::vector<TSymbolInfo> symbols_;
     int32_t layoutCount_ = 0;
+    bool fitsBox_ = true;
+    // The last text whose cut was logged: each is logged once.
+    WideString loggedCut_;
     // The font of the last layout, for identity only: while the widget's
     // font is still that one, the glyphs are drawn from the places the
     // layout noted.
@@ -157,6 +190,15 @@ private:
 // fits the widget, else as much of its start as fits followed by "..." so the
 // player sees that it goes on.
 WideString FitWithEllipsis(ITextWidget& widget, const WideString& text);
+
+// text for a wrapped widget with its characters from begin to end (a file's
+// folder) shortened in their middle when the widget cannot show it whole: as
+// few of them as make the text fit give way to an ellipsis ("\u2026" when
+// the font has it, else "..."), the part's first and last characters kept.
+// The text as given when it fits; shortened to the most when even that does
+// not fit (the widget then logs its cut).
+WideString FitByShorteningMiddle(TTextWidget& widget, const WideString& text, size_t begin,
+                                 size_t end);
 
 // A data text as the widget shows it: every "%key%" of the UTF-8 text
 // translated, then decoded (bytes that are no UTF-8 taken one per

@@ -101,6 +101,19 @@ void TFontResource::CalcHeight() {
     }
 }
 
+Ref<ISymbol> GetDrawnSymbol(IFontResource& font, char16_t code, char16_t* drawn) {
+    if (drawn) *drawn = code;
+    if (Ref<ISymbol> symbol = font.GetSymbolByCode(code)) return symbol;
+    if (code < u' ') return nullptr;
+    for (const char16_t mark : kMissingCharacterMarks) {
+        if (Ref<ISymbol> symbol = font.GetSymbolByCode(mark)) {
+            if (drawn) *drawn = mark;
+            return symbol;
+        }
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // TFontSubstituteResource
 

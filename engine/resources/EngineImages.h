@@ -75,6 +75,16 @@ public:
     virtual Ref<ISymbol> GetSymbolByCode(char16_t code) = 0;
 };
 
+// The codes of the marks a text draws for a character its font lacks, in the
+// order they are asked for: the replacement character, then "?".
+inline constexpr char16_t kMissingCharacterMarks[] = {u'\uFFFD', u'?'};
+
+// The glyph drawn for code: the font's own, else the first of the marks the
+// font has; null for a control character (below 32: a line feed draws
+// nothing) and when the font has neither. A substitute font's surface is
+// then that of the font that answered.
+Ref<ISymbol> GetDrawnSymbol(IFontResource& font, char16_t code, char16_t* drawn = nullptr);
+
 // ---------------------------------------------------------------------------
 // Images
 

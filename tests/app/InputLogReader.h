@@ -65,6 +65,27 @@ public:
         }
     }
 
+    // The widget that took the first left-button release logged from line
+    // mark on ("none" when nobody did), once it is logged; empty when it is
+    // not before alive() stops holding or the timeout passes.
+    template <class Alive>
+    std::string ReleaseTaker(size_t mark, Alive alive, std::chrono::milliseconds timeout) {
+        std::string taker;
+        WaitFor(
+            [&](const std::vector<std::string>& lines) {
+                for (size_t i = mark; i < lines.size(); ++i) {
+                    const size_t at = lines[i].find(" widget=");
+                    if (lines[i].rfind("mouse left-up ", 0) == 0 && at != std::string::npos) {
+                        taker = lines[i].substr(at + 8);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            alive, timeout);
+        return taker;
+    }
+
     // The stack as the last "screens" line gives it ("GS_Main GS_Map"); empty
     // before the first.
     std::string Stack() const {

@@ -60,20 +60,9 @@ public:
             const size_t mark = inputLog_.Count();
             driver_.Click(x, y);
             driver_.MoveTo(1010, 755);
-            std::string taker;
-            const bool told = inputLog_.WaitFor(
-                [&](const std::vector<std::string>& lines) {
-                    for (size_t i = mark; i < lines.size(); ++i) {
-                        const size_t at = lines[i].find(" widget=");
-                        if (lines[i].rfind("mouse left-up ", 0) == 0 && at != std::string::npos) {
-                            taker = lines[i].substr(at + 8);
-                            return true;
-                        }
-                    }
-                    return false;
-                },
-                [&] { return driver_.Running(); }, timeout_);
-            if (!told) {
+            const std::string taker =
+                inputLog_.ReleaseTaker(mark, [&] { return driver_.Running(); }, timeout_);
+            if (taker.empty()) {
                 ADD_FAILURE() << "the click on " << widget << " was never told" << Ended();
                 return false;
             }

@@ -3,8 +3,9 @@
 // WCAG contrast of the label's colour against the face pixels its glyph cells
 // cover), normal and under the pointer, and lies whole on its face with any
 // text the game gives it; a control lit under the pointer goes back to its
-// normal look when another screen covers it or the pointer leaves it; and a
-// file's path too long for its line breaks between its folders.
+// normal look when another screen covers it or the pointer leaves it; and the
+// "Not saved" dialog shows the file and the reason whole, a long folder
+// shortened in its middle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "core/lang/MultiLanguages.h"
 #include "engine/surface/EngineSurface.h"
 #include "game/HighScores.h"
+#include "game/QueryScreens.h"
 #include "nonogram/ControlGameNonogram.h"
 #include "tests/data/BuiltGame.h"
 #include "tests/data/BuiltGameTest.h"
@@ -447,52 +449,102 @@ TEST_F(Legibility, TheLevelsOpeningTitleStandsOutFromWhatIsBehindIt) {
 
 // --- Paths
 
-TEST_F(Legibility, TheNotSavedDialogBreaksAFilesPathBetweenItsFolders) {
-    const std::string deep =
-        "/home/a-player-with-a-long-name/.local/share/Quillmarch-saves/profiles/users.dat";
-    for (const std::string& file : {game_->UserDir() + "users.dat", deep}) {
-        const std::string reason = "Cannot save " + file + ": File too large";
-        SCOPED_TRACE(reason);
-        const Ref<IParamCollection> params =
-            Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-        params->SetValue("label_reason", Variant(reason));
-        ASSERT_TRUE(game_->Game()->ShowGameScreen("GS_SaveFailed", params));
+// A folder's path of exactly length characters: "/home/" and numbered
+// folders.
+std::string FolderOfLength(size_t length) {
+    std::string folder = "/home";
+    for (int i = 1; folder.size() + 1 < length; ++i) folder += "/saves-" + std::to_string(i);
+    folder.resize(length - 1, 'x');
+    return folder + "/";
+}
+
+// The data folders a player may have, from short to far longer than the
+// "Not saved" dialog's lines.
+struct TFolderCase {
+    const char* name;
+    std::string folder;  // ends with "/"
+    bool shortened;      // too long for the dialog whole
+};
+std::vector<TFolderCase> FolderCases() {
+    return {
+        {"short", "/home/ada/.local/share/Quillmarch/", false},
+        {"a 120-character path", FolderOfLength(120 - std::strlen("options.dat")), false},
+        {"a 250-character path", FolderOfLength(250 - std::strlen("options.dat")), true},
+        {"one long folder name", "/home/ada/" + std::string(150, 'n') + "/Quillmarch/", true},
+        {"spaces",
+         "/home/ada/My saved games and other things/Some long folder name with spaces in "
+         "it/Another one with more words in its name/And one more for the road, as long as "
+         "the others/Quillmarch/",
+         true},
+        {"accented names",
+         "/home/zo\xC3\xA9/Donn\xC3\xA9""es tr\xC3\xA8s longues/\xC3\x89l\xC3\xA9ments "
+         "sauvegard\xC3\xA9s du joueur/R\xC3\xA9pertoire tr\xC3\xA8s profond o\xC3\xB9 "
+         "l'on a rang\xC3\xA9 les parties/Encore un dossier aux accents \xC3\xA0 "
+         "l'\xC3\xA9t\xC3\xA9/Quillmarch/",
+         true},
+        {"Japanese names",
+         "/home/\xE3\x83\xA6\xE3\x83\xBC\xE3\x82\xB6\xE3\x83\xBC/"
+         "\xE3\x83\xA6\xE3\x83\xBC\xE3\x82\xB6\xE3\x83\xBC\xE3\x81\xAE\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF/"
+         "\xE9\x95\xB7\xE3\x81\x84\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80\xE3\x83\xBC\xE5\x90\x8D/"
+         "Quillmarch/",
+         false},
+    };
+}
+
+TEST_F(Legibility, TheNotSavedDialogShortensALongFolderInItsMiddleAndShowsTheFileAndReasonWhole) {
+    const std::string tail = "options.dat: Is a directory.";
+    for (const TFolderCase& c : FolderCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string why = "Cannot save " + c.folder + tail;
+        ASSERT_TRUE(game_->Game()->ShowGameScreen("GS_SaveFailed", nullptr));
+        ShowFileFailure(game_->Find("label_reason"), why, c.folder);
         game_->Step(2, 20);
         ASSERT_TRUE(OnTop("GS_SaveFailed"));
         auto* label = dynamic_cast<TTextWidget*>(game_->Find("label_reason").get());
         ASSERT_NE(label, nullptr);
-        ASSERT_EQ(WideToUTF8(label->GetText()), reason);
-        // Line by line: each ends at a space (hidden) or after a slash, and
-        // every other character is shown.
-        std::vector<std::string> lines(1);
-        int32_t lineTop = -1;
-        for (const TSymbolInfo& symbol : label->Symbols()) {
+
+        // What is shown: the start of the folder, an ellipsis, its end, and
+        // the file's name and the reason whole; or all of it.
+        const WideString shown = label->GetText();
+        const WideString folder = UTF8ToWide(c.folder);
+        const WideString head = u"Cannot save ";
+        const WideString end = UTF8ToWide(tail);
+        ASSERT_GE(shown.size(), head.size() + end.size());
+        EXPECT_EQ(shown.substr(0, head.size()), head);
+        EXPECT_EQ(shown.substr(shown.size() - end.size()), end);
+        const WideString path = shown.substr(head.size(), shown.size() - head.size() - end.size());
+        const size_t dots = path.find(u'\u2026');
+        EXPECT_EQ(dots != WideString::npos, c.shortened) << WideToUTF8(shown);
+        if (dots == WideString::npos) {
+            EXPECT_EQ(path, folder);
+        } else {
+            // Both ends of the folder kept, its middle gone.
+            EXPECT_GT(dots, 0u);
+            EXPECT_LT(dots + 1, path.size());
+            EXPECT_EQ(path.substr(0, dots), folder.substr(0, dots));
+            const size_t after = path.size() - dots - 1;
+            EXPECT_EQ(path.substr(dots + 1), folder.substr(folder.size() - after));
+            EXPECT_LT(path.size(), folder.size());
+        }
+        // Every character is drawn, the font's own or its mark, inside the
+        // label; only a space where a line ends is not.
+        const std::vector<TSymbolInfo>& symbols = label->Symbols();
+        for (size_t i = 0; i < symbols.size(); ++i) {
+            const TSymbolInfo& symbol = symbols[i];
             if (!symbol.shown) {
-                EXPECT_EQ(symbol.character, u' ')
-                    << "character " << symbol.index << " is not shown";
+                EXPECT_EQ(symbol.character, u' ') << "character " << symbol.index << " is not shown";
+                EXPECT_TRUE(i + 1 < symbols.size() && symbols[i + 1].rect.top > symbols[i - 1].rect.top)
+                    << "a space inside a line at " << symbol.index;
                 continue;
             }
-            if (lineTop >= 0 && symbol.rect.top != lineTop) lines.emplace_back();
-            lineTop = symbol.rect.top;
-            lines.back() += char(symbol.character);
+            EXPECT_GE(symbol.rect.top, 0) << symbol.index;
+            EXPECT_LE(symbol.rect.bottom, label->GetHeight()) << symbol.index;
+            if (symbol.character >= 0x3000) {
+                EXPECT_EQ(symbol.drawn, u'\uFFFD') << symbol.index;
+            }
         }
-        std::string joined;
-        int atSlash = 0;
-        for (size_t i = 0; i + 1 < lines.size(); ++i) {
-            joined += lines[i];
-            const bool atSpace = reason.compare(joined.size(), 1, " ") == 0;
-            EXPECT_TRUE(atSpace || lines[i].back() == '/')
-                << "the line \"" << lines[i] << "\" breaks a word";
-            if (atSpace) joined += ' ';
-            if (lines[i].back() == '/') ++atSlash;
-        }
-        EXPECT_EQ(joined + lines.back(), reason);
-        // The long path is longer than a line: it is broken, at a slash.
-        if (file == deep) {
-            EXPECT_GT(atSlash, 0);
-        }
-        WriteFramePng(*game_,
-                      std::filesystem::path(QM_ARTIFACTS_DIR) / "texts" / "13-not-saved.png");
+        WriteFramePng(*game_, std::filesystem::path(QM_ARTIFACTS_DIR) / "texts" /
+                                  ("13-not-saved-" + std::string(c.name) + ".png"));
         game_->ClickAt("button_ok");
         game_->Step(2, 20);
         ASSERT_TRUE(OnTop("GS_Main"));

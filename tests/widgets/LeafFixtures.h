@@ -41,8 +41,8 @@ struct TGlyph {
 };
 
 // The test font: every glyph is 12 pixels high and lies in one row of the
-// picture. Letters are 10 wide ("i" and "/" 6), the space 5 and blank; "W" has 1
-// pixel of room before it and 2 after. A glyph's first column is blank, the
+// picture. Letters are 10 wide ("i" and "/" 6, "." 4, the mark U+FFFD 8), the
+// space 5 and blank; "W" has 1 pixel of room before it and 2 after. A glyph's first column is blank, the
 // rest inked (opaque, a colour of the glyph's own: red = its place / 2).
 inline std::vector<TGlyph> TestFont() {
     std::vector<TGlyph> glyphs;
@@ -53,6 +53,8 @@ inline std::vector<TGlyph> TestFont() {
     glyphs.push_back({U'\u00E9', 10});  // é
     glyphs.push_back({U'\u20AC', 10});  // €
     glyphs.push_back({U'/', 6});
+    glyphs.push_back({U'.', 4});
+    glyphs.push_back({U'\uFFFD', 8});  // the mark for a character the font lacks
     int left = 0;
     for (TGlyph& glyph : glyphs) {
         glyph.left = left;

@@ -10,6 +10,7 @@
 
 #include "core/base/Utf8.h"
 #include "core/lang/MultiLanguages.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/WidgetHarness.h"
 #include "tests/widgets/LeafFixtures.h"
 #include "widgets/TextWidget.h"
@@ -104,10 +105,15 @@ TEST_F(TextWidgets, OneLineLayouts) {
          R"(width="50" height="20" usefixedwidth="yes" fixedwidth="12")",
          u"ia",
          {At('i', 3, 0, 6), At('a', 13, 0)}},
-        {"characters the font lacks take no room",
+        // Drawn and measured as the mark; a line feed draws nothing.
+        {"a character the font lacks is its mark",
          R"(width="50" height="20")",
          u"a\u0416b\nc",
-         {At('a', 0, 0), At('b', 10, 0), At('c', 20, 0)}},
+         {At('a', 0, 0), At(u'\u0416', 10, 0, 8), At('b', 18, 0), At('c', 28, 0)}},
+        {"a character beyond U+FFFF is one mark",
+         R"(width="50" height="20")",
+         u"a\U0001F600b",
+         {At('a', 0, 0), At(u'\xD83D', 10, 0, 8), At('b', 18, 0)}},
         {"middle", R"(width="50" height="30" textvertalign="middle")", u"a", {At('a', 0, 9)}},
         {"bottom", R"(width="50" height="30" textvertalign="bottom")", u"a", {At('a', 0, 18)}},
         {"nothing", R"(width="50" height="30")", u"", {}},
@@ -147,6 +153,28 @@ TEST_F(TextWidgets, WrappedLayouts) {
          u"a/b/cdef",
          {At('a', 0, 0), At('/', 10, 0, 6), At('b', 16, 0), At('/', 26, 0, 6), At('c', 0, 12),
           At('d', 10, 12), At('e', 20, 12), At('f', 30, 12)}},
+        // Broken there, the line would keep less than half its width.
+        {"a slash early in the line does not end it",
+         R"(multiline="yes" width="45" height="100")",
+         u"a/bcdefg",
+         {At('a', 0, 0), At('/', 10, 0, 6), At('b', 16, 0), At('c', 26, 0), At('d', 0, 12),
+          At('e', 10, 12), At('f', 20, 12), At('g', 30, 12)}},
+        // The word after the space needs more than a line wherever it starts.
+        {"a word longer than a line fills the line after a space",
+         R"(multiline="yes" width="45" height="100")",
+         u"ab cdefgh",
+         {At('a', 0, 0), At('b', 10, 0), At(' ', 20, 0, 5), At('c', 25, 0), At('d', 35, 0),
+          At('e', 0, 12), At('f', 10, 12), At('g', 20, 12), At('h', 30, 12)}},
+        {"a word that fits a line begins the next one",
+         R"(multiline="yes" width="45" height="100")",
+         u"ab cdef",
+         {At('a', 0, 0), At('b', 10, 0), At('c', 0, 12), At('d', 10, 12), At('e', 20, 12),
+          At('f', 30, 12)}},
+        // The mark's width decides the break, as it is drawn.
+        {"a missing character is measured as its mark",
+         R"(multiline="yes" width="40" height="100")",
+         u"ab\u0416 cd",
+         {At('a', 0, 0), At('b', 10, 0), At(u'\u0416', 20, 0, 8), At('c', 0, 12), At('d', 10, 12)}},
         {"a slash that begins the line does not end it",
          R"(multiline="yes" width="35" height="100")",
          u"/abcdefg",
@@ -190,6 +218,128 @@ TEST_F(TextWidgets, WrappedLayouts) {
     }
 }
 
+TEST_F(TextWidgets, ACharacterTheFontLacksIsDrawnAsTheFontsMark) {
+    // Two more fonts: one with "a" and "?" only, one with "a" alone.
+    const auto font = [&](const std::string& name, const std::string& symbols) {
+        screen.Folder().Write(name + ".png", fixtures::EncodeRgbaPng(20, kFontHeight, [](int x, int) {
+                                  return x < 10 ? 0xFF0000FFu : 0xFF00FF00u;
+                              }));
+        AddResources(screen, R"(<resource type="FontResource" name=")" + name + R"(" file=")" +
+                                 name + R"(.png" format="png"><symbols>)" + symbols +
+                                 "</symbols></resource>");
+    };
+    font("question", R"(<symbol scancode="97" width="10" height="12"/>
+                        <symbol scancode="63" left="10" width="7" height="12"/>)");
+    font("bare", R"(<symbol scancode="97" width="10" height="12"/>)");
+    screen.Load(R"(<widget type="group_widget"><widgets>
+        <widget type="test_widget" visible="yes" width="200" height="100" color="$FF000000"/>
+        <widget type="text_widget" name="t" visible="yes" z="1" width="100" height="20"
+                resourcename="font"/></widgets></widget>)");
+    auto& widget = dynamic_cast<TTextWidget&>(*screen.Find("t"));
+    struct TCase {
+        const char* font;
+        std::vector<TPlaced> shown;
+        int32_t width;        // of the text
+        int32_t markPixel;    // a column of the mark, -1 for none
+        uint32_t markColour;  // the font's pixel drawn there
+    };
+    const TGlyph mark = GlyphOf(U'\uFFFD');
+    const TCase cases[] = {
+        {"font", {At('a', 0, 0), At(u'\u0416', 10, 0, 8), At('a', 18, 0)}, 28, 12,
+         FontPixel(mark.left + 2, 0)},
+        {"question", {At('a', 0, 0), At(u'\u0416', 10, 0, 7), At('a', 17, 0)}, 27, 12, 0xFF00FF00u},
+        {"bare", {At('a', 0, 0), At('a', 10, 0)}, 20, -1, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.font);
+        widget.SetProperty("resourcename", Variant(c.font));
+        widget.SetText(u"a\u0416a");
+        EXPECT_EQ(Shown(widget), c.shown);
+        EXPECT_EQ(widget.GetTextWidth(u"a\u0416a"), c.width);
+        EXPECT_FALSE(widget.Symbols()[1].inFont);
+        screen.Step();
+        if (c.markPixel >= 0) {
+            EXPECT_EQ(screen.Pixel(c.markPixel, 5), Drawn(c.markColour));
+        }
+        // The hit test finds the mark's ink, as drawn.
+        EXPECT_EQ(widget.ContainsPoint(c.markPixel, 5, false), c.markPixel >= 0);
+        widget.SetText(u"");
+    }
+}
+
+TEST_F(TextWidgets, ATextThatDoesNotFitItsBoxIsToldAndItsCutLoggedOnce) {
+    struct TCase {
+        const char* name;
+        std::string attributes;
+        WideString text;
+        bool fits;
+        bool logged;  // characters were cut
+    };
+    const TCase cases[] = {
+        {"one line that fits", R"(width="50" height="20")", u"abcde", true, false},
+        {"one line cut", R"(width="50" height="20")", u"abcdefg", false, true},
+        {"lines that fit", R"(multiline="yes" width="45" height="24")", u"abc de", true, false},
+        // The second line's top is the height: laid out, below the box.
+        {"a line below the box", R"(multiline="yes" width="45" height="12")", u"abc de", false,
+         false},
+        {"lines cut", R"(multiline="yes" width="20" height="20")", u"abcdefgh", false, true},
+        {"a glyph wider than the line", R"(multiline="yes" width="8" height="40")", u"a", false,
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLogCapture log;
+        TTextWidget& widget = Text(c.attributes, c.text);
+        EXPECT_EQ(widget.GetFitsBox(), c.fits);
+        EXPECT_EQ(widget.FitsBox(c.text), c.fits);
+        EXPECT_EQ(log.Has({"WIDGET", "does not fit"}), c.logged) << testing::PrintToString(log.Lines());
+        // Laid out again: not said again.
+        const size_t lines = log.Lines().size();
+        widget.Invalidate();
+        EXPECT_EQ(log.Lines().size(), lines);
+        // Asking leaves the layout and the log alone.
+        const std::vector<TPlaced> shown = Shown(widget);
+        EXPECT_TRUE(widget.FitsBox(u""));
+        EXPECT_FALSE(widget.FitsBox(u"abcdefghijklmnopqrstuvwxyz"));
+        EXPECT_EQ(Shown(widget), shown);
+        EXPECT_EQ(log.Lines().size(), lines);
+    }
+}
+
+TEST_F(TextWidgets, AFoldersMiddleGivesWayToAnEllipsisUntilTheTextFits) {
+    struct TCase {
+        const char* name;
+        std::string attributes;
+        WideString text;
+        size_t begin, end;  // the folder
+        WideString fitted;
+    };
+    // Letters 10 wide, "/" 6, "." 4: "ab/cdefgh/kl" is 112 wide.
+    const TCase cases[] = {
+        {"a text that fits", R"(width="200" height="20")", u"ab/cdefgh/kl", 2, 10, u"ab/cdefgh/kl"},
+        {"the fewest characters go", R"(width="100" height="20")", u"ab/cdefgh/kl", 2, 10,
+         u"ab/cd...h/kl"},
+        {"at the most all but the folder's ends", R"(width="50" height="20")", u"ab/cdefgh/kl", 2,
+         10, u"ab/.../kl"},
+        {"no folder to shorten", R"(width="50" height="20")", u"ab/cdefgh/kl", 4, 4,
+         u"ab/cdefgh/kl"},
+        {"a character beyond U+FFFF stays whole", R"(width="90" height="20")",
+         u"ab/\U0001F600cdef/kl", 2, 10, u"ab/\U0001F600...f/kl"},
+        {"or goes whole", R"(width="80" height="20")", u"ab/c\U0001F600de/kl", 2, 9,
+         u"ab/c.../kl"},
+        // Two lines of 100: the path breaks after its first slash, which keeps
+        // more than half the first line; its end fills the second.
+        {"on wrapped lines", R"(multiline="yes" width="100" height="24")",
+         u"save /abcdefghjklmnopq/name", 5, 23, u"save /ab...pq/name"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextWidget& widget = Text(c.attributes, u"");
+        const WideString fitted = FitByShorteningMiddle(widget, c.text, c.begin, c.end);
+        EXPECT_EQ(WideToUTF8(fitted), WideToUTF8(c.fitted));
+    }
+}
+
 TEST_F(TextWidgets, TheTextRectangleAndBoundsHoldTextBeyondTheWidget) {
     // The second line's top equals the height: it is laid out, below the
     // widget.
@@ -208,9 +358,13 @@ TEST_F(TextWidgets, TheTextRectangleAndBoundsHoldTextBeyondTheWidget) {
 TEST_F(TextWidgets, TextWidthAndHeight) {
     TTextWidget& widget = Text(R"(width="50" height="20")", u"");
     EXPECT_EQ(widget.GetTextWidth(u"aWi"), 26);
-    EXPECT_EQ(widget.GetTextWidth(u"a\u0416"), 10);
+    // A character the font lacks counts as its mark, as drawn.
+    EXPECT_EQ(widget.GetTextWidth(u"a\u0416"), 18);
+    EXPECT_EQ(widget.GetTextWidth(u"a\U0001F600"), 18);
+    EXPECT_EQ(widget.GetTextWidth(u"a\n"), 10);
     EXPECT_EQ(widget.GetTextHeight(u"a"), 12);
-    EXPECT_EQ(widget.GetTextHeight(u"\u0416"), 0);
+    EXPECT_EQ(widget.GetTextHeight(u"\u0416"), 12);
+    EXPECT_EQ(widget.GetTextHeight(u"\n"), 0);
     widget.SetProperty("fixedwidth", Variant(7));
     widget.SetProperty("usefixedwidth", Variant(true));
     EXPECT_EQ(widget.GetTextWidth(u"aWi"), 21);
@@ -231,7 +385,7 @@ TEST_F(TextWidgets, DataTextsAreTranslatedAndPlayerTextsShownAsTyped) {
     widget.SetText(u"%leaftest_win%%%");
     EXPECT_EQ(widget.GetText(), u"%leaftest_win%%%");
     EXPECT_EQ(widget.GetProperty("text_utf8").ToString(), "%leaftest_win%%%");
-    EXPECT_EQ(Shown(widget).size(), 15u);  // the font has "%", "_" it has not
+    EXPECT_EQ(Shown(widget).size(), 16u);  // "_", which the font lacks, as its mark
 
     // A stored text is translated on loading.
     screen.Load(R"(<widget type="group_widget"><widgets>
@@ -249,9 +403,10 @@ TEST_F(TextWidgets, UnicodeTexts) {
     // Bytes that are no UTF-8 are taken one per character.
     widget.SetProperty("text_utf8", Variant("caf\xE9"));
     EXPECT_EQ(widget.GetText(), u"caf\u00E9");
-    // A character beyond the font's plane is two units the font has not.
+    // A character beyond the font's plane is two units, one mark.
     widget.SetText(u"a\U0001F600b");
-    EXPECT_EQ(Shown(widget), (std::vector<TPlaced>{At('a', 0, 0), At('b', 10, 0)}));
+    EXPECT_EQ(Shown(widget),
+              (std::vector<TPlaced>{At('a', 0, 0), At(u'\xD83D', 10, 0, 8), At('b', 18, 0)}));
 
     screen.Load(R"(<widget type="group_widget"><widgets>
         <widget type="text_widget" name="t" resourcename="font" width="200" height="20"
