@@ -65,17 +65,19 @@ public:
         }
     }
 
-    // The widget that took the first left-button release logged from line
-    // mark on ("none" when nobody did), once it is logged; empty when it is
-    // not before alive() stops holding or the timeout passes.
+    // The widget named by the first line from mark on that begins with what
+    // ("mouse left-up ", "key up-after 65 "), "none" when nobody took it,
+    // once it is logged; empty when it is not before alive() stops holding or
+    // the timeout passes.
     template <class Alive>
-    std::string ReleaseTaker(size_t mark, Alive alive, std::chrono::milliseconds timeout) {
+    std::string Taker(size_t mark, const std::string& what, Alive alive,
+                      std::chrono::milliseconds timeout) {
         std::string taker;
         WaitFor(
             [&](const std::vector<std::string>& lines) {
                 for (size_t i = mark; i < lines.size(); ++i) {
                     const size_t at = lines[i].find(" widget=");
-                    if (lines[i].rfind("mouse left-up ", 0) == 0 && at != std::string::npos) {
+                    if (lines[i].rfind(what, 0) == 0 && at != std::string::npos) {
                         taker = lines[i].substr(at + 8);
                         return true;
                     }
@@ -84,6 +86,11 @@ public:
             },
             alive, timeout);
         return taker;
+    }
+    // The widget that took the first left-button release from line mark on.
+    template <class Alive>
+    std::string ReleaseTaker(size_t mark, Alive alive, std::chrono::milliseconds timeout) {
+        return Taker(mark, "mouse left-up ", alive, timeout);
     }
 
     // The stack as the last "screens" line gives it ("GS_Main GS_Map"); empty

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,8 @@ public:
             const size_t mark = inputLog_.Count();
             driver_.Click(x, y);
             driver_.MoveTo(1010, 755);
-            const std::string taker =
-                inputLog_.ReleaseTaker(mark, [&] { return driver_.Running(); }, timeout_);
-            if (taker.empty()) {
+            std::string taker;
+            if (!Taken(mark, "mouse left-up ", taker)) {
                 ADD_FAILURE() << "the click on " << widget << " was never told" << Ended();
                 return false;
             }
@@ -76,29 +76,101 @@ public:
         return false;
     }
 
-    // Types a name into the new-player screen and gives it with Return,
-    // each key once the program says the name field took the one before.
-    bool TypeName(const std::string& name) {
-        for (const char c : name) {
+    // Drags widget from one point to another once stack is settled, a few
+    // pixels a move: each move once the program says it took the one before,
+    // as a hand moves; true once widget took the press, every move and the
+    // release. The pointer then leaves for a corner.
+    bool DragOn(const std::string& stack, int fromX, int fromY, int toX, int toY,
+                const std::string& widget) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!Settle(stack)) return false;
+            size_t mark = inputLog_.Count();
+            driver_.Press(fromX, fromY);
+            std::string taker;
+            if (!Taken(mark, "mouse left-down ", taker)) {
+                ADD_FAILURE() << "the press on " << widget << " was never told" << Ended();
+                return false;
+            }
+            if (taker == "none") {
+                mark = inputLog_.Count();
+                driver_.Release();
+                if (Taken(mark, "mouse left-up ", taker)) continue;
+                ADD_FAILURE() << "the release after a press nobody took was never told" << Ended();
+                return false;
+            }
+            if (taker != widget) {
+                ADD_FAILURE() << "the press meant for " << widget << " went to " << taker;
+                driver_.Release();
+                return false;
+            }
+            const int steps = std::max(std::abs(toX - fromX), std::abs(toY - fromY)) / 7 + 1;
+            for (int i = 1; i <= steps; ++i) {
+                const int x = fromX + (toX - fromX) * i / steps;
+                const int y = fromY + (toY - fromY) * i / steps;
+                mark = inputLog_.Count();
+                driver_.MoveTo(x, y);
+                const std::string move =
+                    "mouse move " + std::to_string(x) + " " + std::to_string(y) + " ";
+                if (!Taken(mark, move, taker) || taker != widget) {
+                    ADD_FAILURE() << "the drag of " << widget << " to " << x << ", " << y
+                                  << (taker.empty() ? " was never told" : " went to " + taker)
+                                  << Ended();
+                    driver_.Release();
+                    return false;
+                }
+            }
+            mark = inputLog_.Count();
+            driver_.Release();
+            driver_.MoveTo(1010, 755);
+            if (!Taken(mark, "mouse left-up ", taker) || taker != widget) {
+                ADD_FAILURE() << "the release of " << widget
+                              << (taker.empty() ? " was never told" : " went to " + taker)
+                              << Ended();
+                return false;
+            }
+            return true;
+        }
+        ADD_FAILURE() << "nobody took the presses on " << widget;
+        return false;
+    }
+
+    // Types text key by key into widget of the top screen, each key once the
+    // program says widget took the one before.
+    bool TypeInto(const std::string& screen, const std::string& widget, const std::string& text) {
+        for (const char c : text) {
             const size_t mark = inputLog_.Count();
             driver_.Type(std::string(1, c));
-            const std::string taken =
-                "key up-after " + std::to_string(int(c)) + " screen=GS_NewUser widget=edit_name";
+            const std::string taken = "key up-after " + std::to_string(int(c)) +
+                                      " screen=" + screen + " widget=" + widget;
             if (!inputLog_.WaitFor(
                     [&](const std::vector<std::string>& lines) {
                         return std::find(lines.begin() + mark, lines.end(), taken) != lines.end();
                     },
                     [&] { return driver_.Running(); }, timeout_)) {
-                ADD_FAILURE() << "the name field never took '" << c << "'" << Ended()
-                              << "; its input log ends:" << InputLogTail();
+                ADD_FAILURE() << "the " << widget << " of " << screen << " never took '" << c << "'"
+                              << Ended() << "; its input log ends:" << InputLogTail();
                 return false;
             }
         }
+        return true;
+    }
+
+    // Types a name into the new-player screen and gives it with Return,
+    // each key once the program says the name field took the one before.
+    bool TypeName(const std::string& name) {
+        if (!TypeInto("GS_NewUser", "edit_name", name)) return false;
         driver_.Key("Return");
         return true;
     }
 
 private:
+    // Waits for a line after mark that begins with what and names who took
+    // it; taker is then that widget (empty when none came).
+    bool Taken(size_t mark, const std::string& what, std::string& taker) {
+        taker = inputLog_.Taker(mark, what, [&] { return driver_.Running(); }, timeout_);
+        return !taker.empty();
+    }
+
     TX11Driver& driver_;
     TInputLogReader& inputLog_;
     std::chrono::milliseconds timeout_;

@@ -130,9 +130,16 @@ protected:
         for (const auto& entry : fs::directory_iterator(artifacts)) fs::remove_all(entry.path());
     }
 
-    // Starts the program and waits for its window.
+    // Starts the program with its input log read by inputLog (through a
+    // pipe, which a file-size limit does not cover) and waits for its window.
     void Launch(const std::string& run, TLaunch launch = {}) {
+        const std::string inputLogPath = (artifacts / (run + "-input.log")).string();
+        launch.environment.push_back("QM_INPUT_LOG=" +
+                                     TX11Driver::PipedOutputName(launch.pipedOutputs.size()));
+        launch.pipedOutputs.push_back(inputLogPath);
         launch.environment.push_back(AppAsanOptions());
+        run_ = run;
+        inputLog.Open(inputLogPath);
         ASSERT_TRUE(driver.Start(kProgram, {"--data", kData}, OutputPath(run), launch));
         ASSERT_TRUE(driver.WaitForWindow(kScreenTimeout))
             << "no window (status " << driver.ExitStatus() << "); see " << OutputPath(run);
@@ -167,12 +174,14 @@ protected:
         return shot;
     }
 
-    // The pointer is drawn by the game: moved into a corner with nothing to
-    // check, after every click.
-    void ClickAndLeave(int x, int y) {
-        driver.Click(x, y);
-        driver.MoveTo(1010, 755);
+    // The player's steps, each once the program says it is ready for it and
+    // checked to be taken by the widget meant; the pointer is drawn by the
+    // game, so it leaves for a corner with nothing to check after each.
+    bool Settle(const std::string& stack) { return steps.Settle(stack); }
+    bool ClickOn(const std::string& stack, int x, int y, const std::string& widget) {
+        return steps.ClickOn(stack, x, y, widget);
     }
+    bool TypeName(const std::string& name) { return steps.TypeName(name); }
 
     static double Ms(TClock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count();
@@ -194,6 +203,9 @@ protected:
 
     TX11Driver driver;
     fs::path artifacts = fs::path(QM_ARTIFACTS_DIR) / "app";
+    TInputLogReader inputLog;
+    TPlayerSteps steps{driver, inputLog, kScreenTimeout};
+    std::string run_;
 };
 
 TEST_F(AppEndToEnd, FromTheLogoToTheQuitQueryAndBackWithThePlayerKept) {
@@ -230,8 +242,9 @@ TEST_F(AppEndToEnd, FromTheLogoToTheQuitQueryAndBackWithThePlayerKept) {
     WriteShotPng(newPlayer, (artifacts / "03-new-player.png").string());
 
     // Three letters cover far more of the field than the caret alone.
+    ASSERT_TRUE(Settle("GS_Main GS_NewUser"));
     const int caret = std::max(Compare(driver.Shot(), kNameStart).different, 48);
-    driver.Type("Ada");
+    ASSERT_TRUE(steps.TypeInto("GS_NewUser", "edit_name", "Ada"));
     TShot typed = driver.WaitFor(
         [&](const TShot& s) { return Compare(s, kNameStart).different > caret + 100; },
         kScreenTimeout);
@@ -239,39 +252,37 @@ TEST_F(AppEndToEnd, FromTheLogoToTheQuitQueryAndBackWithThePlayerKept) {
     WriteShotPng(typed, (artifacts / "04-name-typed.png").string());
     driver.Key("Return");
     // The new player is made current and the menu shows on its own.
+    ASSERT_TRUE(Settle("GS_Main"));
     Expect("05-main", {kOptionsButton, kProfilesButton});
 
     // Options: the sound volume from 70 down to 25 by dragging its thumb.
-    ClickAndLeave(240, 378);
+    ASSERT_TRUE(ClickOn("GS_Main", 240, 378, "button_options"));
+    ASSERT_TRUE(Settle("GS_Main GS_Options"));
     Expect("06-options", {kLargePanel, kThumbAt70});
-    driver.Press(686, 390);
-    for (int x = 680; x >= 582; x -= 7) {
-        driver.MoveTo(x, 390);
-        TX11Driver::Sleep(milliseconds(15));
-    }
-    driver.MoveTo(582, 390);
-    TX11Driver::Sleep(milliseconds(30));
-    driver.Release();
-    driver.MoveTo(1010, 755);
+    ASSERT_TRUE(steps.DragOn("GS_Main GS_Options", 686, 390, 582, 390, "trackbar_soundvolume"));
     Expect("07-volume-changed", {kLargePanel, kThumbAt25});
     // Close: the main menu again.
-    ClickAndLeave(624, 568);
+    ASSERT_TRUE(ClickOn("GS_Main GS_Options", 624, 568, "button_close"));
+    ASSERT_TRUE(Settle("GS_Main"));
     Expect("08-options-closed", {kOptionsButton, kProfilesButton});
 
     // Players: the new player is the selected row, below "Create new player".
-    ClickAndLeave(240, 452);
+    ASSERT_TRUE(ClickOn("GS_Main", 240, 452, "button_profiles"));
+    ASSERT_TRUE(Settle("GS_Main GS_UserProfiles"));
     const TShot firstPlayers = Expect("09-players", {kLargePanel, kSecondRowSelected});
     if (!firstPlayers.Empty()) {
         EXPECT_LT(Agreement(firstPlayers, kFirstRowSelected), 0.5)
             << "the first row is selected too";
     }
-    ClickAndLeave(704, 568);
+    ASSERT_TRUE(ClickOn("GS_Main GS_UserProfiles", 704, 568, "button_cancel"));
+    ASSERT_TRUE(Settle("GS_Main"));
     Expect("10-main-again", {kOptionsButton, kProfilesButton});
 
     // The close box asks first; Quit ends the program.
     driver.CloseWindow();
+    ASSERT_TRUE(Settle("GS_Main GS_Quit"));
     Expect("11-quit-query", {kPanel, kSmallButtonLeft});
-    ClickAndLeave(408, 496);
+    ASSERT_TRUE(ClickOn("GS_Main GS_Quit", 408, 496, "button_exit"));
     ASSERT_TRUE(driver.WaitForExit(kScreenTimeout)) << "the program did not end";
     EXPECT_EQ(driver.ExitStatus(), 0);
 
@@ -289,21 +300,26 @@ TEST_F(AppEndToEnd, FromTheLogoToTheQuitQueryAndBackWithThePlayerKept) {
     Launch("run2");
     Expect("12-second-main", {kOptionsButton, kProfilesButton});
     const TClock::duration secondToMain = TClock::now() - driver.StartTime();
-    ClickAndLeave(240, 378);
+    ASSERT_TRUE(ClickOn("GS_Main", 240, 378, "button_options"));
+    ASSERT_TRUE(Settle("GS_Main GS_Options"));
     Expect("13-second-options", {kLargePanel, kThumbAt25});
-    ClickAndLeave(624, 568);
+    ASSERT_TRUE(ClickOn("GS_Main GS_Options", 624, 568, "button_close"));
+    ASSERT_TRUE(Settle("GS_Main"));
     Expect("14-second-options-closed", {kOptionsButton, kProfilesButton});
-    ClickAndLeave(240, 452);
+    ASSERT_TRUE(ClickOn("GS_Main", 240, 452, "button_profiles"));
+    ASSERT_TRUE(Settle("GS_Main GS_UserProfiles"));
     const TShot players = Expect("15-second-players", {kLargePanel, kSecondRowSelected});
     if (!players.Empty()) {
         EXPECT_LT(Agreement(players, kFirstRowSelected), 0.5) << "the first row is selected too";
     }
     // Cancel, then Quit from the main menu and its query.
-    ClickAndLeave(704, 568);
+    ASSERT_TRUE(ClickOn("GS_Main GS_UserProfiles", 704, 568, "button_cancel"));
+    ASSERT_TRUE(Settle("GS_Main"));
     Expect("16-second-main-again", {kOptionsButton, kProfilesButton});
-    ClickAndLeave(240, 674);
+    ASSERT_TRUE(ClickOn("GS_Main", 240, 674, "button_exit"));
+    ASSERT_TRUE(Settle("GS_Main GS_Quit"));
     Expect("17-second-quit-query", {kPanel, kSmallButtonLeft});
-    ClickAndLeave(408, 496);
+    ASSERT_TRUE(ClickOn("GS_Main GS_Quit", 408, 496, "button_exit"));
     ASSERT_TRUE(driver.WaitForExit(kScreenTimeout)) << "the program did not end";
     EXPECT_EQ(driver.ExitStatus(), 0);
 
@@ -327,16 +343,24 @@ TEST_F(AppEndToEnd, SigtermAndSighupSaveAndEndWithoutAQuery) {
         // A first start each time: the menu asks for a player.
         fs::remove_all(GetUserDataDir());
         Launch(run);
+        ASSERT_TRUE(Settle("GS_Main GS_NewUser"));
         const TShot newPlayer =
             driver.WaitFor([&](const TShot& s) { return Shows(s, kPanel) && Shows(s, kNameField); },
                            kScreenTimeout);
         ASSERT_FALSE(newPlayer.Empty()) << "the main menu never asked for a player";
-        driver.Type("Ada");
-        driver.Key("Return");
+        ASSERT_TRUE(TypeName("Ada"));
+        ASSERT_TRUE(Settle("GS_Main"));
         Expect(run + "-1-main", {kOptionsButton, kProfilesButton});
         // Start: the story rolls down over the menu. That the story was told
         // is kept in the player's profile, in memory until the game ends.
-        ClickAndLeave(240, 304);
+        ASSERT_TRUE(ClickOn("GS_Main", 240, 304, "button_start"));
+        ASSERT_TRUE(inputLog.WaitFor(
+            [&](const std::vector<std::string>&) {
+                return inputLog.Stack() == "GS_Main GS_History";
+            },
+            [&] { return driver.Running(); }, kScreenTimeout))
+            << "the story never began" << steps.Ended()
+            << "; its input log ends:" << steps.InputLogTail();
         const TShot story = driver.WaitFor(
             [&](const TShot& s) { return !Shows(s, kOptionsButton); }, kScreenTimeout);
         ASSERT_FALSE(story.Empty()) << "the story never began";
@@ -384,25 +408,13 @@ class FileSizeLimit : public AppEndToEnd {
 protected:
     static constexpr uint64_t kLimit = 300;
 
-    // Starts the program with its input log read by inputLog; limited to
-    // kLimit bytes a file when limited.
-    void LaunchLogged(const std::string& run, bool limited, const std::string& audio) {
-        const std::string inputLogPath = (artifacts / (run + "-input.log")).string();
+    // Starts the program limited to kLimit bytes a file when limited.
+    void LaunchLimited(const std::string& run, bool limited, const std::string& audio) {
         TLaunch launch;
-        launch.environment = {"QM_INPUT_LOG=" + TX11Driver::PipedOutputName(0)};
         if (!audio.empty()) launch.environment.push_back(audio);
-        launch.pipedOutputs = {inputLogPath};
         launch.fileSizeLimit = limited ? kLimit : 0;
-        run_ = run;
-        inputLog.Open(inputLogPath);
         Launch(run, launch);
     }
-
-    bool Settle(const std::string& stack) { return steps.Settle(stack); }
-    bool ClickOn(const std::string& stack, int x, int y, const std::string& widget) {
-        return steps.ClickOn(stack, x, y, widget);
-    }
-    bool TypeName(const std::string& name) { return steps.TypeName(name); }
 
     // Waits until the program's output holds text.
     bool OutputSays(const std::string& text) {
@@ -466,7 +478,7 @@ protected:
         fs::remove_all(GetUserDataDir());
 
         // ---- Without the limit: the player Ada, and the game's options.
-        ASSERT_NO_FATAL_FAILURE(LaunchLogged(run + "-1", false, audio));
+        ASSERT_NO_FATAL_FAILURE(LaunchLimited(run + "-1", false, audio));
         ASSERT_TRUE(Settle("GS_Main GS_NewUser"));
         ASSERT_TRUE(TypeName("Ada"));
         ASSERT_TRUE(ClickOn("GS_Main", 240, 674, "button_exit"));
@@ -487,7 +499,7 @@ protected:
         ASSERT_EQ(Bytes(GetLogFileName()), seeded);
 
         // ---- Under the limit. Players, "Create new player", the name Bea.
-        ASSERT_NO_FATAL_FAILURE(LaunchLogged(run + "-2", true, audio));
+        ASSERT_NO_FATAL_FAILURE(LaunchLimited(run + "-2", true, audio));
         ASSERT_TRUE(ClickOn("GS_Main", 240, 452, "button_profiles"));
         ASSERT_TRUE(ClickOn("GS_Main GS_UserProfiles", 500, 220, "listbox_profiles"));
         ASSERT_TRUE(Settle("GS_Main GS_UserProfiles GS_NewUser"));
@@ -522,10 +534,6 @@ protected:
     // reason is written.
     static constexpr TPlaced kSaveFailedOk{"button_small_normal", 424, 472, {0, 0, 176, 14}};
     static constexpr TPlaced kSaveFailedReason{"panel", 256, 192, {48, 140, 464, 268}};
-
-    TInputLogReader inputLog;
-    TPlayerSteps steps{driver, inputLog, kScreenTimeout};
-    std::string run_;
 };
 
 TEST_F(FileSizeLimit, ASaveOverTheLimitIsUndoneAndToldAndTheGameGoesOn) {
