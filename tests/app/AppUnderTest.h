@@ -3,8 +3,12 @@
 // build/rel/bin/quillmarch and build/rel/gamedata), to take its timings.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
+
+#include "tests/app/X11Driver.h"
 
 inline std::string AppSetting(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
@@ -29,3 +33,14 @@ inline std::string AppAsanOptions() {
     const char* asan = std::getenv("ASAN_OPTIONS");
     return "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
 }
+
+// In a test's SetUp: skips the test where no X display is named, and fails it
+// where the display named cannot be opened or offers no XTEST, which the
+// input needs.
+#define QM_REQUIRE_X_DISPLAY(driver)                                                    \
+    do {                                                                                \
+        if (!TX11Driver::DisplayNamed()) GTEST_SKIP() << "no X display (DISPLAY is not set)"; \
+        ASSERT_TRUE((driver).Connected())                                               \
+            << "the X display " << std::getenv("DISPLAY") << " could not be opened";    \
+        ASSERT_TRUE((driver).HasXTest()) << "the X server offers no XTEST extension";   \
+    } while (false)

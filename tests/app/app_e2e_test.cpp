@@ -122,10 +122,7 @@ bool Shows(const TShot& shot, const TPlaced& placed) {
 class AppEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TX11Driver::DisplayNamed()) GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        ASSERT_TRUE(driver.Connected())
-            << "the X display " << std::getenv("DISPLAY") << " could not be opened";
-        ASSERT_TRUE(driver.HasXTest()) << "the X server offers no XTEST extension";
+        QM_REQUIRE_X_DISPLAY(driver);
         fs::create_directories(artifacts);
         for (const auto& entry : fs::directory_iterator(artifacts)) fs::remove_all(entry.path());
     }

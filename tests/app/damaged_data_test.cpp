@@ -46,9 +46,7 @@ const milliseconds kTimeout(20000);
 class DamagedData : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TX11Driver::DisplayNamed()) GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        ASSERT_TRUE(driver.Connected())
-            << "the X display " << std::getenv("DISPLAY") << " could not be opened";
+        QM_REQUIRE_X_DISPLAY(driver);
         fs::create_directories(artifacts);
     }
 

@@ -83,9 +83,7 @@ void CutToHalf(const fs::path& file) {
 class DamagedLevel : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TX11Driver::DisplayNamed()) GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        ASSERT_TRUE(real_.Connected()) << "the X display " << std::getenv("DISPLAY") << " could not be opened";
-        ASSERT_TRUE(real_.HasXTest()) << "the X server offers no XTEST extension";
+        QM_REQUIRE_X_DISPLAY(real_);
         ApplyQuillmarchConfiguration();
         fs::create_directories(artifacts_);
         SetInputLogSink([this](std::string_view line) { shadowLines_.emplace_back(line); });

@@ -40,9 +40,7 @@ constexpr int kThumbY = 390;  // a row through the thumb
 class InterruptedDrag : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TX11Driver::DisplayNamed()) GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        ASSERT_TRUE(driver.Connected());
-        ASSERT_TRUE(driver.HasXTest()) << "the X server offers no XTEST extension";
+        QM_REQUIRE_X_DISPLAY(driver);
         fs::create_directories(artifacts);
         ApplyQuillmarchConfiguration();
     }

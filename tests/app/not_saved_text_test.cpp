@@ -261,9 +261,7 @@ struct THome {
 class NotSavedDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TX11Driver::DisplayNamed()) GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        ASSERT_TRUE(driver.Connected());
-        ASSERT_TRUE(driver.HasXTest());
+        QM_REQUIRE_X_DISPLAY(driver);
         ApplyQuillmarchConfiguration();
         fs::create_directories(artifacts);
         base = fs::temp_directory_path() / ("qm-not-saved-" + std::to_string(::getpid()));

@@ -160,9 +160,7 @@ bool IsNotice(const std::string& name) {
 class PlayThrough : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TX11Driver::DisplayNamed()) GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        ASSERT_TRUE(real_.Connected()) << "the X display " << std::getenv("DISPLAY") << " could not be opened";
-        ASSERT_TRUE(real_.HasXTest()) << "the X server offers no XTEST extension";
+        QM_REQUIRE_X_DISPLAY(real_);
         ApplyQuillmarchConfiguration();
         // The program's player data folder, apart from the shadow's.
         realHome_ = std::make_unique<TTempDir>("playthrough");
