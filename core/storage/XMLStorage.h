@@ -125,7 +125,7 @@ Ref<IHierStorage> LoadStorageFromWideXML(std::string_view text);
 Ref<IHierStorageRoot> CreateStorage(const std::string& rootName);
 
 // An out-storage document that is there but does not parse: the message is
-// the parser's, File() the document the spec names.
+// the parser's, File() the document the node names.
 class EOutStorageError : public Exception {
 public:
     EOutStorageError(std::string file, std::string message)

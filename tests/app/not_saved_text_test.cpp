@@ -29,6 +29,7 @@
 #include "platform/Folders.h"
 #include "tests/app/AppUnderTest.h"
 #include "tests/app/InputLogReader.h"
+#include "tests/app/PlayerSteps.h"
 #include "tests/app/X11Driver.h"
 
 namespace {
@@ -292,31 +293,9 @@ protected:
     }
     static size_t WideLength(const std::string& utf8) { return UTF8ToWide(utf8).size(); }
 
-    bool Settle(const std::string& stack) {
-        if (inputLog.WaitFor([&](const std::vector<std::string>&) { return inputLog.Settled(stack); },
-                             [&] { return driver.Running(); }, kTimeout)) {
-            return true;
-        }
-        ADD_FAILURE() << "the program never settled on \"" << stack << "\"; it shows \"" << inputLog.Stack()
-                      << "\"";
-        return false;
-    }
-
-    // Clicks x, y once stack is settled, again while nobody takes the
-    // click; true once the program says widget took it.
+    bool Settle(const std::string& stack) { return steps.Settle(stack); }
     bool ClickOn(const std::string& stack, int x, int y, const std::string& widget) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!Settle(stack)) return false;
-            const size_t mark = inputLog.Count();
-            driver.Click(x, y);
-            driver.MoveTo(1010, 755);
-            const std::string taker = inputLog.ReleaseTaker(mark, [&] { return driver.Running(); }, kTimeout);
-            if (taker.empty()) break;
-            if (taker == widget) return true;
-            if (taker != "none") break;
-        }
-        ADD_FAILURE() << "the click on " << widget << " was not taken";
-        return false;
+        return steps.ClickOn(stack, x, y, widget);
     }
 
     // Starts the program on home with a folder in the place of its options
@@ -425,6 +404,7 @@ protected:
 
     TX11Driver driver;
     TInputLogReader inputLog;
+    TPlayerSteps steps{driver, inputLog, kTimeout};
     fs::path artifacts = fs::path(QM_ARTIFACTS_DIR) / "not-saved";
     fs::path base;
     fs::path users;
