@@ -12,7 +12,7 @@
 #include "engine/audio/SoundResources.h"
 #include "engine/resources/EngineImages.h"
 #include "game/GameConfig.h"
-#include "tests/data/ToolRun.h"
+#include "tests/support/ToolRun.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -72,7 +72,7 @@ protected:
         enginetest::RegisterTestClasses();
         fs::copy(QM_BUILT_DATA_DIR, folder.Path(), fs::copy_options::recursive);
         if (GetParam()) {
-            const datatest::TToolResult packed = datatest::RunTool(
+            const TToolResult packed = RunTool(
                 QM_SGDTOOL, {"pack", folder.File("data"), folder.File("data.sgd")});
             ASSERT_EQ(packed.status, 0) << packed.output;
             fs::remove_all(folder.File("data"));

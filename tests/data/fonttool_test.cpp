@@ -10,14 +10,13 @@
 
 #include "core/storage/XMLStorage.h"
 #include "engine/resources/EngineImages.h"
-#include "tests/data/ToolRun.h"
+#include "tests/support/ToolRun.h"
 #include "tests/engine/resources/ImageFixtures.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-using datatest::RunTool;
 
 constexpr char kLatin1[] = "32-126,160-255";
 
@@ -36,7 +35,7 @@ protected:
 
     // Runs the tool on a spec with these attributes; the outputs are
     // name.png and name.xml in the temporary folder.
-    datatest::TToolResult Make(const std::string& name, const std::string& attributes) {
+    TToolResult Make(const std::string& name, const std::string& attributes) {
         const std::string spec = dir.Write(name + ".spec.xml", "<font " + attributes + "/>\n");
         return RunTool(QM_FONTTOOL,
                        {spec, QM_FONT_DIR, dir.File(name + ".png"), dir.File(name + ".xml")});
@@ -234,7 +233,7 @@ TEST_F(FontToolTest, BadSpecsFailWithAMessageAndWriteNothing) {
         {"face=\"NoSuchFace.ttf\" size=\"20\"", "cannot read"},
     };
     for (const TCase& c : cases) {
-        const datatest::TToolResult result = Make("bad", c.attributes);
+        const TToolResult result = Make("bad", c.attributes);
         EXPECT_EQ(result.status, 1) << c.attributes;
         EXPECT_NE(result.output.find(c.message), std::string::npos)
             << c.attributes << " said " << result.output;
@@ -243,7 +242,7 @@ TEST_F(FontToolTest, BadSpecsFailWithAMessageAndWriteNothing) {
     }
     // A spec that is not XML at all.
     const std::string broken = dir.Write("broken.spec.xml", "<font face=");
-    const datatest::TToolResult result =
+    const TToolResult result =
         RunTool(QM_FONTTOOL, {broken, QM_FONT_DIR, dir.File("b.png"), dir.File("b.xml")});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("not well-formed"), std::string::npos) << result.output;

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "platform/audio/AudioDecoders.h"
-#include "tests/data/ToolRun.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-using datatest::RunTool;
 
 // One channel of decoded sound as floats from -1 to 1.
 struct TSignal {
@@ -62,7 +61,7 @@ TSignal Channel(const TPcmData& pcm, int channel) {
 class SoundToolTest : public ::testing::Test {
 protected:
     // Makes out from the recipe text; the tool's status.
-    datatest::TToolResult Make(const std::string& recipe, const std::string& out) {
+    TToolResult Make(const std::string& recipe, const std::string& out) {
         return RunTool(QM_SOUNDTOOL, {dir.Write("recipe.txt", recipe), dir.File(out)});
     }
 
@@ -247,7 +246,7 @@ TEST_F(SoundToolTest, MistakesAreReportedWithTheirLineAndNothingIsWritten) {
         {"tone sine 440\n", "x.mp3", "ends in .wav, .ogg or .mod"},
     };
     for (const TCase& c : cases) {
-        const datatest::TToolResult result = Make(c.recipe, c.out);
+        const TToolResult result = Make(c.recipe, c.out);
         EXPECT_EQ(result.status, 1) << c.recipe;
         EXPECT_NE(result.output.find(c.message), std::string::npos)
             << c.recipe << " said " << result.output;

@@ -12,7 +12,7 @@
 #include "engine/resources/EngineImages.h"
 #include "tests/engine/resources/ImageFixtures.h"
 #include "tests/support/LogCapture.h"
-#include "tests/data/ToolRun.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -760,8 +760,8 @@ TEST(DecodeAheadWorkers, CountOnlyTheProcessorsTheProcessMayUse) {
             list += (list.empty() ? "" : ",") + std::to_string(processors[i]);
         }
         SCOPED_TRACE("taskset -c " + list);
-        const datatest::TToolResult run =
-            datatest::RunTool("/usr/bin/taskset", {"-c", list, QM_DECODE_AHEAD_WORKERS});
+        const TToolResult run =
+            RunTool("/usr/bin/taskset", {"-c", list, QM_DECODE_AHEAD_WORKERS});
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output, std::to_string(std::min(held - 1, kMaxDecodeThreads)) + "\n");
     }

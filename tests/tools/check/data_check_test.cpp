@@ -2,10 +2,8 @@
 // a time: each missing or broken thing is reported once, with where it was
 // referenced; sgdtool's check-data says so and exits non-zero.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +17,7 @@
 #include "game/GameConfig.h"
 #include "tests/support/BuiltDataCopy.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 #include "tools/check/DataCheck.h"
 
 namespace {
@@ -142,26 +141,10 @@ struct TSmallData {
     }
 };
 
-struct TToolResult {
-    int status = -1;
-    std::string output;  // standard output and standard error together
-};
-
-// sgdtool run with args (each quoted) in the folder from, as a user runs it.
+// sgdtool run with args in the folder from, as a user runs it.
 TToolResult RunSgdtool(const std::vector<std::string>& args, const std::string& tool = QM_SGDTOOL,
                        const std::string& from = ".") {
-    TToolResult result;
-    std::string command = "cd '" + from + "' && '" + tool + "'";
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.output.append(chunk, n);
-    const int status = ::pclose(pipe);
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    return result;
+    return RunTool(tool, args, from);
 }
 
 TToolResult RunCheckData(const std::string& folder, const std::string& tool = QM_SGDTOOL) {

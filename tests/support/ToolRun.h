@@ -1,5 +1,5 @@
-// Runs one of the data build's programs as the build runs it, for the tests
-// of their outputs.
+// Runs one of our programs as a child, as the build or a player would run it,
+// and collects what it printed.
 #pragma once
 
 #include <sys/wait.h>
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-namespace datatest {
-
 struct TToolResult {
     int status = -1;     // the exit status; -1 when it did not exit normally
     std::string output;  // standard output and standard error together
 };
 
-inline TToolResult RunTool(const std::string& program, const std::vector<std::string>& args) {
+// from: the folder the child starts in; empty for ours.
+inline TToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& from = {}) {
     TToolResult result;
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return result;
@@ -25,6 +25,7 @@ inline TToolResult RunTool(const std::string& program, const std::vector<std::st
         ::dup2(pipeEnds[1], 2);
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
+        if (!from.empty() && ::chdir(from.c_str()) != 0) ::_exit(126);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -41,5 +42,3 @@ inline TToolResult RunTool(const std::string& program, const std::vector<std::st
         result.status = WEXITSTATUS(status);
     return result;
 }
-
-}  // namespace datatest
