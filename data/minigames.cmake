@@ -15,6 +15,11 @@ foreach(picture scroll_edge tip_ribbon bonus_card bonus_card_locked hint_normal 
   qm_data_svg(SOURCE art/minigames/${picture}.svg OUTPUT data/images/minigames/${picture}.png
               DEPENDS art/palette.css)
 endforeach()
+# A bonus cell appearing, a strip of five frames for each board size.
+foreach(board 10_10 15_15)
+  qm_data_svg(SOURCE art/minigames/cell_appear_${board}.svg OUTPUT data/images/minigames/cell_appear_${board}.png
+              DEPENDS art/palette.css)
+endforeach()
 # The mosaic's pause menu: the shared panel at the menu's size.
 qm_data_svg(SOURCE art/panel.svg OUTPUT data/images/minigames/panel_menu.png WIDTH 336 HEIGHT 320
             DEPENDS art/palette.css)

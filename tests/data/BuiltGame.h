@@ -1,16 +1,18 @@
 // What the tests on the built data share: the way to the main menu, the
-// pictures of the built level files, and frames kept as pictures for a person
-// to look at.
+// pictures of the built level files, the board's cells as the window shows
+// them, and frames kept as pictures for a person to look at.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/storage/XMLStorage.h"
@@ -18,6 +20,7 @@
 #include "game/GameConfig.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/TempDir.h"
+#include "widgets/WidgetUtils.h"
 
 // A harness for the game's 1024 x 768 screen on a copy of the built data
 // folder dataDir, with the program's configuration applied.
@@ -116,6 +119,75 @@ inline bool ClickThroughTo(TGameHarness& game, const std::string& screen, int32_
         game.Step(1, frameMs);
     }
     return onTop();
+}
+
+// The path of a cell of the board, on a level's screen or a bonus round's.
+inline std::string BoardCellPath(int32_t row, int32_t col) {
+    return "control_game_nonogram/grid/cells/cell" + std::to_string(row) + "_" + std::to_string(col);
+}
+
+// Whether a pixel (0xRRGGBB) has the hover highlight's gold: a strong
+// yellow-orange, as bright as the lit cells are drawn. A closed cell's
+// parchment and its shade are paler, the boards' dimmed backgrounds darker.
+inline bool LooksGold(uint32_t pixel) {
+    const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+    const int high = std::max({r, g, b}), low = std::min({r, g, b});
+    if (high < 128 || r != high || b != low) return false;
+    const double saturation = double(high - low) / high;
+    const double hue = 60.0 * (g - b) / (r - b);  // 0 red, 60 yellow
+    return saturation >= 0.3 && hue >= 30 && hue <= 58;
+}
+
+// Cells named "row_col", sorted and separated by " ".
+inline std::string CellList(std::vector<std::string> cells) {
+    std::sort(cells.begin(), cells.end());
+    std::string text;
+    for (const std::string& cell : cells) text += (text.empty() ? "" : " ") + cell;
+    return text;
+}
+
+// The board's cells ("row_col", sorted, separated by " ") whose square is
+// nearly all that gold as the last frame shows them: a lit cell is gold to
+// its edges, while the gold letters of a banner passing over a cell leave
+// most of it as it is.
+inline std::string GoldCells(TGameHarness& game, int32_t rows, int32_t cols) {
+    std::vector<std::string> gold;
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < cols; ++c) {
+            const Ref<IWidget> cell = game.Find(BoardCellPath(r, c));
+            if (!cell) continue;
+            const TRect bounds = GetWidgetScreenBounds(cell);
+            int64_t golden = 0, all = 0;
+            for (int32_t y = bounds.top; y < bounds.bottom; ++y) {
+                for (int32_t x = bounds.left; x < bounds.right; ++x, ++all) {
+                    golden += LooksGold(game.Pixel(x, y));
+                }
+            }
+            if (all > 0 && golden * 5 >= all * 4) gold.push_back(std::to_string(r) + "_" + std::to_string(c));
+        }
+    }
+    return CellList(std::move(gold));
+}
+
+// The pointer over a closed cell in the middle of a board that plays lights
+// its row and column: those cells, and no others, read as gold. The pointer
+// stands in the cell's lower right corner, so that the arrow drawn down and
+// right of it hides little of the cell.
+inline ::testing::AssertionResult HoverCrossLooksGold(TGameHarness& game, int32_t rows, int32_t cols) {
+    const int32_t row = rows / 2, col = cols / 2;
+    const TRect middle = GetWidgetScreenBounds(game.Find(BoardCellPath(row, col)));
+    game.MouseMove(middle.right - 3, middle.bottom - 3);
+    game.Step(1, 20);
+    std::vector<std::string> cross;
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < cols; ++c) {
+            if (r == row || c == col) cross.push_back(std::to_string(r) + "_" + std::to_string(c));
+        }
+    }
+    const std::string expected = CellList(std::move(cross));
+    const std::string lit = GoldCells(game, rows, cols);
+    if (lit == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "gold cells \"" << lit << "\", the lit cross \"" << expected << "\"";
 }
 
 // The rows of a built level file, one string of colour codes each ('0' empty).

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +82,33 @@ protected:
     void Shot(const std::string& name) {
         const std::filesystem::path file = std::filesystem::path(QM_ARTIFACTS_DIR) / "minigames" / (name + ".png");
         EXPECT_TRUE(WriteFramePng(*game_, file)) << file;
+    }
+
+    // Solves the board's round by clicks: its full cells with the arrow, then
+    // its empty ones with the hammer; afterFull runs between the two. Stops
+    // when the round ends.
+    void SolveRoundByClicks(TQuillmarchControlGameBonus& board,
+                            const std::function<void()>& afterFull = {}) {
+        const int32_t round = board.GetCurrentRound();
+        const TNonogramRules& rules = board.Rules();
+        for (const bool full : {true, false}) {
+            game_->ClickAt(full ? "control_game_nonogram/image_select"
+                                : "control_game_nonogram/image_hammer");
+            for (int32_t r = 0; r < rules.Rows(); ++r) {
+                for (int32_t c = 0; c < rules.Cols(); ++c) {
+                    if (board.GetCurrentRound() != round ||
+                        board.GetGameState() != TBonusGameState::kPlaying) {
+                        return;
+                    }
+                    if ((rules.Value(r, c) == kCellFull) != full ||
+                        (rules.Value(r, c) != kCellFull && rules.Value(r, c) != kCellEmpty)) {
+                        continue;
+                    }
+                    game_->ClickAt(BoardCellPath(r, c));
+                }
+            }
+            if (full && afterFull) afterFull();
+        }
     }
 
     std::unique_ptr<TGameHarness> game_;
@@ -300,29 +328,11 @@ TEST_F(MiniGamesOnBuiltData, ABonusLevelOfACompletedLocationIsPlayedToTheHighSco
         const int32_t rows = rules.Rows(), cols = rules.Cols();
         ASSERT_TRUE(rows == cols && (rows == 10 || rows == 15)) << rows << " x " << cols;
         if (round == 1) Shot("13-bonus-board");
-        // Full cells with the arrow, then empty ones with the hammer.
-        for (const bool full : {true, false}) {
-            game_->ClickAt(full ? "control_game_nonogram/image_select"
-                                : "control_game_nonogram/image_hammer");
-            for (int32_t r = 0; r < rows; ++r) {
-                for (int32_t c = 0; c < cols; ++c) {
-                    if (board->GetCurrentRound() != round ||
-                        board->GetGameState() != TBonusGameState::kPlaying) {
-                        break;
-                    }
-                    if ((rules.Value(r, c) == kCellFull) != full ||
-                        (rules.Value(r, c) != kCellFull && rules.Value(r, c) != kCellEmpty)) {
-                        continue;
-                    }
-                    game_->ClickAt("control_game_nonogram/grid/cells/cell" + std::to_string(r) +
-                                   "_" + std::to_string(c));
-                }
-            }
-            if (round == 1 && full) {
-                game_->Step(3, 20);
-                Shot("14-bonus-opened");
-            }
-        }
+        SolveRoundByClicks(*board, [&] {
+            if (round != 1) return;
+            game_->Step(3, 20);
+            Shot("14-bonus-opened");
+        });
         EXPECT_EQ(board->GetErrorsMade(), 0);
     }
     ASSERT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramBonus"); }));
@@ -360,6 +370,44 @@ TEST_F(MiniGamesOnBuiltData, ABonusLevelOfACompletedLocationIsPlayedToTheHighSco
     EXPECT_TRUE(entered);
     game_->Step(5, 20);
     Shot("16-bonus-selection-after");
+}
+
+// While a round comes in (its title, the "Last picture" banner, the cells
+// appearing), no square of its board has the gold of the hover highlight:
+// the player would take it for a highlight left from the round before. The
+// gold is told apart as the player sees it: the lit cross of a hover once
+// the round plays is gold, and the closed cells beside it are not.
+TEST_F(MiniGamesOnBuiltData, ABonusBoardComesInWithoutTheHighlightsGold) {
+    Profile()->SetValue("location_state_japan", Variant("completed"));
+    game_->Game()->ShowGameScreen("GS_MainBonus", nullptr);
+    game_->Step(10, 20);
+    game_->ClickAt("level_buttons/japan/enabled_image/button");
+    game_->Step(1);
+    TQuillmarchControlGameBonus* board = BonusBoard(*game_);
+    ASSERT_NE(board, nullptr);
+    for (int32_t round = 1; round <= board->GetRounds(); ++round) {
+        SCOPED_TRACE(round);
+        int32_t framesSeen = 0;
+        std::string goldSeen;
+        ASSERT_TRUE(RunUntil([&] {
+            if (OnTop("GS_HelpBonus")) game_->ClickAt("button_ok");
+            if (board->GetCurrentRound() != round) return false;
+            if (board->GetGameState() == TBonusGameState::kPlaying) return true;
+            ++framesSeen;
+            const std::string gold = GoldCells(*game_, board->Rules().Rows(), board->Rules().Cols());
+            if (goldSeen.empty() && !gold.empty()) {
+                goldSeen = gold;
+                Shot("20-bonus-start-gold-" + std::to_string(round));
+            }
+            return false;
+        }));
+        EXPECT_GT(framesSeen, 10);
+        EXPECT_EQ(goldSeen, "") << "gold cells while the round comes in";
+        EXPECT_TRUE(HoverCrossLooksGold(*game_, board->Rules().Rows(), board->Rules().Cols()));
+
+        SolveRoundByClicks(*board);
+    }
+    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramBonus"); }));
 }
 
 // --- The seeded high scores against play at a person's pace
@@ -479,8 +527,7 @@ TEST_P(SeededBonusTable, IsWithinReachOfAPersonsPace) {
                                              : "control_game_nonogram/image_hammer");
                         game_->Step(1, pace.clickMs);
                     }
-                    game_->ClickAt("control_game_nonogram/grid/cells/cell" +
-                                   std::to_string(move.row) + "_" + std::to_string(move.col));
+                    game_->ClickAt(BoardCellPath(move.row, move.col));
                     game_->Step(1, pace.clickMs);
                 }
             }

@@ -83,9 +83,8 @@ protected:
         for (int i = 0; i < 500 && !ready(); ++i) game_->Step(1, 20);
         return ready();
     }
-    // The level shown as a location's scene shows it, then the start
-    // scenario until the board plays.
-    void StartLevel(const char* level) {
+    // The level shown as a location's scene shows it.
+    void ShowLevel(const char* level) {
         const Ref<IParamCollection> params =
             Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
         params->SetValue("level_ref", Variant(level));
@@ -94,17 +93,19 @@ protected:
         game_->Step(1);
         ASSERT_EQ(game_->StackNames(), "GS_Main GS_GameNonogram");
         ASSERT_NE(Board(), nullptr);
+    }
+    // The level shown, then the start scenario until the board plays.
+    void StartLevel(const char* level) {
+        ASSERT_NO_FATAL_FAILURE(ShowLevel(level));
         ASSERT_TRUE(RunUntil([&] { return Board()->GetGameMode() == 2; }));
         // The panel has slid in: the tools can be reached.
         EXPECT_LT(game_->Find("control_game_nonogram/image_hammer")->GetLeft(), 1024.0);
     }
     // The centre of a cell, where the data's grid puts it.
     void ClickCell(size_t row, size_t col) {
-        const Ref<IWidget> cell = game_->Find("control_game_nonogram/grid/cells/cell" +
-                                              std::to_string(row) + "_" + std::to_string(col));
-        ASSERT_TRUE(cell) << row << " " << col;
-        game_->ClickAt("control_game_nonogram/grid/cells/cell" + std::to_string(row) + "_" +
-                       std::to_string(col));
+        const std::string path = BoardCellPath(int32_t(row), int32_t(col));
+        ASSERT_TRUE(game_->Find(path)) << row << " " << col;
+        game_->ClickAt(path);
     }
     // A level as a scene opens it, read from the built data.
     TBuiltLevel Level(const char* file) const {
@@ -121,11 +122,7 @@ protected:
         }
     }
     std::string State(size_t row, size_t col) const {
-        return game_
-            ->Find("control_game_nonogram/grid/cells/cell" + std::to_string(row) + "_" +
-                   std::to_string(col))
-            ->GetProperty("state")
-            .ToString();
+        return game_->Find(BoardCellPath(int32_t(row), int32_t(col)))->GetProperty("state").ToString();
     }
 
     std::unique_ptr<TGameHarness> game_;
@@ -153,6 +150,31 @@ TEST_F(PlayableLevel, TheFirstLevelIsWonFromTheMainScreenAndLeadsBackToIt) {
     game_->ClickAt("button_ok");
     game_->Step(2);
     EXPECT_EQ(game_->StackNames(), "GS_Main");
+}
+
+// While a level comes in (its name, the cells appearing), no square of its
+// board has the gold of the hover highlight, as on a bonus round's board;
+// the lit cross of a hover once it plays does. A board of each size the
+// location's levels have.
+TEST_F(PlayableLevel, ABoardComesInWithoutTheHighlightsGold) {
+    for (const char* level : {"japan_1", "japan_7"}) {
+        SCOPED_TRACE(level);
+        ASSERT_NO_FATAL_FAILURE(ShowLevel(level));
+        const int32_t rows = Board()->Rules().Rows(), cols = Board()->Rules().Cols();
+        int32_t framesSeen = 0;
+        std::string goldSeen;
+        ASSERT_TRUE(RunUntil([&] {
+            if (Board()->GetGameMode() == 2) return true;
+            ++framesSeen;
+            if (goldSeen.empty()) goldSeen = GoldCells(*game_, rows, cols);
+            return false;
+        }));
+        EXPECT_GT(framesSeen, 10);
+        EXPECT_EQ(goldSeen, "") << "gold cells while the level comes in";
+        EXPECT_TRUE(HoverCrossLooksGold(*game_, rows, cols));
+        game_->Game()->CloseGameScreen(game_->Screen("GS_GameNonogram"), nullptr);
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_Main"); }));
+    }
 }
 
 TEST_F(PlayableLevel, TheSecondLevelIsLostByWrongCellsAndPlayedAgainFromTheFailureScreen) {

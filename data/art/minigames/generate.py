@@ -487,6 +487,21 @@ def main():
             '<circle cx="4" cy="40" r="3.5"/><circle cx="108" cy="40" r="3.5"/></g>\n')
     svg("tool_frame.svg", "The ring round the bonus tool in hand.", 112, 80, ring)
 
+    # A closed cell of a bonus board coming into view at a round's start: five
+    # frames of the tile growing and brightening into place, the last one the
+    # closed cell itself (a parchment face 2 pixels inside its shade), so the
+    # board takes over without a jump. One strip for each size of cell.
+    for key, cell in (("10_10", 38), ("15_15", 26)):
+        frames = ""
+        for i, (scale, opacity) in enumerate(((0.15, 0.30), (0.4, 0.47), (0.7, 0.65), (0.92, 0.82), (1.0, 1.0))):
+            frames += ('<g transform="translate(%g %g) scale(%g) translate(%g %g)" opacity="%g">'
+                       '<rect width="%d" height="%d" class="fill-parchment-shade"/>'
+                       '<rect x="2" y="2" width="%d" height="%d" class="fill-parchment"/></g>\n'
+                       % (i * cell + cell / 2, cell / 2, scale, -cell / 2, -cell / 2, opacity,
+                          cell, cell, cell - 4, cell - 4))
+        svg("cell_appear_%s.svg" % key, "A bonus cell of the %s board appearing." % key.replace("_", " x "),
+            5 * cell, cell, frames)
+
     # The seal of a new record, 64 x 64.
     rays = "".join('<path d="M32 32 L%.1f %.1f L%.1f %.1f Z"/>' % (
         32 + 31 * math.cos(math.radians(a - 7)), 32 + 31 * math.sin(math.radians(a - 7)),
