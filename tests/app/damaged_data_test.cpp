@@ -43,6 +43,45 @@ using std::chrono::milliseconds;
 
 const milliseconds kTimeout(20000);
 
+// The lines the no-game window shows, read back from its pixels glyph by
+// glyph ("\x01" for a cell that holds no glyph of the font).
+std::string WindowText(const TShot& shot) {
+    using TLayout = TBuiltInTextLayout;
+    const auto ink = [&](int x, int y) {
+        if (x >= shot.width || y >= shot.height) return false;
+        const uint32_t p = shot.At(x, y);
+        return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 3 * 0x80;
+    };
+    std::string text;
+    for (int top = TLayout::kTop; top + 7 * TLayout::kScale <= shot.height; top += TLayout::kLine) {
+        std::string line;
+        for (int cell = 0; cell < TLayout::kPerLine; ++cell) {
+            const int left = TLayout::kLeft + cell * TLayout::kCell;
+            std::array<uint8_t, 7> rows{};
+            for (int row = 0; row < 7; ++row)
+                for (int col = 0; col < 5; ++col)
+                    if (ink(left + col * TLayout::kScale, top + row * TLayout::kScale))
+                        rows[row] |= uint8_t(0x10 >> col);
+            char c = rows == std::array<uint8_t, 7>{} ? ' ' : '\x01';
+            for (const TBuiltInGlyph& glyph : kBuiltInGlyphs)
+                if (glyph.rows == rows) c = glyph.c;
+            line += c;
+        }
+        text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    }
+    return text;
+}
+
+// A text as the window can show it, whatever the breaks of its lines: in
+// capitals, without blanks.
+std::string Squeezed(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
 class DamagedData : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -84,49 +123,25 @@ protected:
         return lines;
     }
 
+    // Waits until the no-game window's text holds each of parts, however its
+    // lines break; the shot, empty when the time ran out. shown: the text as
+    // last read, for the failure's message.
+    TShot WaitForWindowText(const std::vector<std::string>& parts, std::string& shown) {
+        return driver.WaitFor(
+            [&](const TShot& s) {
+                shown = WindowText(s);
+                const std::string text = Squeezed(shown);
+                for (const std::string& part : parts)
+                    if (text.find(Squeezed(part)) == std::string::npos) return false;
+                return true;
+            },
+            kTimeout);
+    }
+
     TX11Driver driver;
     std::unique_ptr<TTempDir> home;
     fs::path artifacts = fs::path(QM_ARTIFACTS_DIR) / "damaged-data";
 };
-
-// The lines the no-game window shows, read back from its pixels glyph by
-// glyph ("\x01" for a cell that holds no glyph of the font).
-std::string WindowText(const TShot& shot) {
-    using TLayout = TBuiltInTextLayout;
-    const auto ink = [&](int x, int y) {
-        if (x >= shot.width || y >= shot.height) return false;
-        const uint32_t p = shot.At(x, y);
-        return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 3 * 0x80;
-    };
-    std::string text;
-    for (int top = TLayout::kTop; top + 7 * TLayout::kScale <= shot.height; top += TLayout::kLine) {
-        std::string line;
-        for (int cell = 0; cell < TLayout::kPerLine; ++cell) {
-            const int left = TLayout::kLeft + cell * TLayout::kCell;
-            std::array<uint8_t, 7> rows{};
-            for (int row = 0; row < 7; ++row)
-                for (int col = 0; col < 5; ++col)
-                    if (ink(left + col * TLayout::kScale, top + row * TLayout::kScale))
-                        rows[row] |= uint8_t(0x10 >> col);
-            char c = rows == std::array<uint8_t, 7>{} ? ' ' : '\x01';
-            for (const TBuiltInGlyph& glyph : kBuiltInGlyphs)
-                if (glyph.rows == rows) c = glyph.c;
-            line += c;
-        }
-        text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
-    }
-    return text;
-}
-
-// A text as the window can show it, whatever the breaks of its lines: in
-// capitals, without blanks.
-std::string Squeezed(const std::string& text) {
-    std::string out;
-    for (const char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // Missing, empty or garbled, the base language file is one line of the
 // program's output, and the game goes on to its main menu, which asks for a
@@ -192,20 +207,11 @@ TEST_F(DamagedData, ATruncatedPackIsNamedAsDamagedInTheWindow) {
         ASSERT_EQ(CopyBuiltData(AppData(), QM_SGDTOOL, data.Path(), true), "");
         CutPack(data.Path() / "data.sgd", cut);
         ASSERT_TRUE(Launch(data, run));
-        const std::string damaged = Squeezed("The data of the game is damaged.");
-        const std::string named =
-            Squeezed("The pack \"data.sgd\" is damaged: it is no readable ZIP archive");
-        const std::string folder = Squeezed(data.Path().string());
         std::string shown;
-        const TShot shot = driver.WaitFor(
-            [&](const TShot& s) {
-                shown = WindowText(s);
-                const std::string text = Squeezed(shown);
-                return text.find(damaged) != std::string::npos &&
-                       text.find(named) != std::string::npos &&
-                       text.find(folder) != std::string::npos;
-            },
-            kTimeout);
+        const TShot shot = WaitForWindowText(
+            {"The data of the game is damaged.",
+             "The pack \"data.sgd\" is damaged: it is no readable ZIP archive", data.Path().string()},
+            shown);
         EXPECT_FALSE(shot.Empty()) << "the window shows:\n" << shown;
         if (!shot.Empty()) WriteShotPng(shot, (artifacts / (run + ".png")).string());
         driver.Key("Escape");
@@ -366,23 +372,16 @@ TEST_F(DamagedData, AFileTheStartNeedsDamagedIsNamedWithTheReasonInTheWindow) {
 
         std::string reason;
         ASSERT_TRUE(ExpectedReason(c.file, damaged, reason));
-        const std::string title = Squeezed(AsDrawn("The data of the game is damaged."));
-        const std::string named = Squeezed(AsDrawn(std::string(c.file.kind) + c.file.named +
-                                                   "in the data folder" + data.Path().string()));
-        const std::string why = Squeezed(AsDrawn("cannot be read: " + reason));
+        const std::string named = AsDrawn(std::string(c.file.kind) + c.file.named +
+                                          "in the data folder" + data.Path().string());
+        const std::string why = AsDrawn("cannot be read: " + reason);
 
         const ::testing::AssertionResult launched = Launch(data, run);
         EXPECT_TRUE(launched);
         if (!launched) continue;
         std::string shown;
-        const TShot shot = driver.WaitFor(
-            [&](const TShot& s) {
-                shown = WindowText(s);
-                const std::string text = Squeezed(shown);
-                return text.find(title) != std::string::npos &&
-                       text.find(named) != std::string::npos && text.find(why) != std::string::npos;
-            },
-            kTimeout);
+        const TShot shot =
+            WaitForWindowText({AsDrawn("The data of the game is damaged."), named, why}, shown);
         EXPECT_FALSE(shot.Empty())
             << "expected " << named << " and " << why << "; the window shows:\n"
             << shown;

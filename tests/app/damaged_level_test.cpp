@@ -264,6 +264,16 @@ protected:
         return false;
     }
 
+    // The notice's OK leads back to the screens of stack (the last on top),
+    // in the program and in its window.
+    void ExpectOkLeadsBackTo(const std::string& stack) {
+        const std::string top = stack.substr(stack.rfind(' ') + 1);
+        ASSERT_TRUE(Click("button_ok"));
+        ASSERT_TRUE(Until([&] { return OnTop(top); })) << shadow_->StackNames();
+        EXPECT_EQ(shadow_->StackNames(), stack);
+        EXPECT_TRUE(WindowSettled()) << "the window shows \"" << window_.Stack() << "\"";
+    }
+
     // The notice in the window: its panel where the data puts it, as the
     // build drew it, and ink of its message over the panel; the shot is
     // kept.
@@ -418,10 +428,7 @@ TEST_F(DamagedLevel, ALevelThatCannotBeLoadedSaysSoAndLeadsBackToTheSceneWithNot
         ExpectNoticeShown(std::string(c.run) + "-notice");
         ASSERT_FALSE(HasFatalFailure());
 
-        ASSERT_TRUE(Click("button_ok"));
-        ASSERT_TRUE(Until([&] { return OnTop("GS_Scene"); })) << shadow_->StackNames();
-        EXPECT_EQ(shadow_->StackNames(), "GS_Main GS_Map GS_Scene");
-        EXPECT_TRUE(WindowSettled()) << "the window shows \"" << window_.Stack() << "\"";
+        ASSERT_NO_FATAL_FAILURE(ExpectOkLeadsBackTo("GS_Main GS_Map GS_Scene"));
 
         EndProgram();
         // The map notes the places' states on arrival; nothing of a level.
@@ -457,10 +464,7 @@ TEST_F(DamagedLevel, ABonusRoundThatCannotBeLoadedSaysSoAndLeadsBackToTheSelecti
     ExpectNoticeShown("bonus-round-notice");
     ASSERT_FALSE(HasFatalFailure());
 
-    ASSERT_TRUE(Click("button_ok"));
-    ASSERT_TRUE(Until([&] { return OnTop("GS_MainBonus"); })) << shadow_->StackNames();
-    EXPECT_EQ(shadow_->StackNames(), "GS_Main GS_MainBonus");
-    EXPECT_TRUE(WindowSettled()) << "the window shows \"" << window_.Stack() << "\"";
+    ASSERT_NO_FATAL_FAILURE(ExpectOkLeadsBackTo("GS_Main GS_MainBonus"));
 
     EndProgram();
     EXPECT_EQ(SavedValues(), before) << "the player file changed though nothing was played";
