@@ -313,7 +313,7 @@ TDraws PlayWithSeed(const char* seed, int32_t ms, int idleFrames, int32_t rounds
             for (int32_t r = 0; r < rules.Rows(); ++r) {
                 for (int32_t c = 0; c < rules.Cols(); ++c) {
                     if ((rules.Value(r, c) == kCellFull) != full || board->GetCurrentRound() != round) continue;
-                    game->ClickAt("control_game_nonogram/grid/cells/cell" + std::to_string(r) + "_" + std::to_string(c));
+                    game->ClickAt(BoardCellPath(r, c));
                 }
             }
         }

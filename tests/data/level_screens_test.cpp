@@ -94,11 +94,9 @@ protected:
         return dynamic_cast<TQuillmarchControlGameNonogram*>(
             game_->Find("control_game_nonogram").get());
     }
-    static std::string CellPath(size_t row, size_t col) {
-        return "control_game_nonogram/grid/cells/cell" + std::to_string(row) + "_" +
-               std::to_string(col);
+    Ref<IWidget> Cell(size_t row, size_t col) const {
+        return game_->Find(BoardCellPath(int32_t(row), int32_t(col)));
     }
-    Ref<IWidget> Cell(size_t row, size_t col) const { return game_->Find(CellPath(row, col)); }
     // The level shown as the scene shows it, played once its start is over.
     void Start() {
         const Ref<IParamCollection> show =
@@ -186,19 +184,19 @@ TEST_F(BigLevel, IsPlayedByClicksToItsResultsAndBack) {
     ExpectBoardFits(20, 20);
 
     // The pointer over a cell lights its row and column.
-    const TPoint over = game_->CenterOf(CellPath(7, 12));
+    const TPoint over = game_->CenterOf(BoardCellPath(7, 12));
     game_->MouseMove(over.x, over.y);
     game_->Step(2);
-    EXPECT_TRUE(game_->Find(CellPath(7, 0) + "/closed/lit")->GetVisible());
-    EXPECT_TRUE(game_->Find(CellPath(19, 12) + "/closed/lit")->GetVisible());
-    EXPECT_FALSE(game_->Find(CellPath(8, 0) + "/closed/lit")->GetVisible());
+    EXPECT_TRUE(game_->Find(BoardCellPath(7, 0) + "/closed/lit")->GetVisible());
+    EXPECT_TRUE(game_->Find(BoardCellPath(19, 12) + "/closed/lit")->GetVisible());
+    EXPECT_FALSE(game_->Find(BoardCellPath(8, 0) + "/closed/lit")->GetVisible());
     EXPECT_TRUE(game_->Find("control_game_nonogram/grid/digits/digitl7_6/digit_on")->GetVisible());
 
     // Every picture cell with the arrow, then every other one with the hammer.
     game_->ClickAt("control_game_nonogram/image_select");
     for (size_t r = 0; r < kLandscape.size(); ++r) {
         for (size_t c = 0; c < kLandscape[r].size(); ++c) {
-            if (kLandscape[r][c] != '0') game_->ClickAt(CellPath(r, c));
+            if (kLandscape[r][c] != '0') game_->ClickAt(BoardCellPath(r, c));
         }
     }
     EXPECT_EQ(Board()->Rules().FullLeft(), 0);
@@ -207,14 +205,14 @@ TEST_F(BigLevel, IsPlayedByClicksToItsResultsAndBack) {
     // clue is struck through while the row goes on.
     const std::string firstClue = "control_game_nonogram/grid/digits/digitl13_0/cross";
     EXPECT_FALSE(game_->Find(firstClue)->GetVisible());
-    game_->ClickAt(CellPath(13, 3));
+    game_->ClickAt(BoardCellPath(13, 3));
     game_->Step(1);
     EXPECT_TRUE(game_->Find(firstClue)->GetVisible());
     Shot("level-20x20-playing");
     for (size_t r = 0; r < kLandscape.size(); ++r) {
         for (size_t c = 0; c < kLandscape[r].size(); ++c) {
             if (kLandscape[r][c] == '0' && Cell(r, c)->GetProperty("state").ToString() == "closed")
-                game_->ClickAt(CellPath(r, c));
+                game_->ClickAt(BoardCellPath(r, c));
         }
     }
     EXPECT_EQ(Board()->Rules().UnresolvedLeft(), 0);
@@ -305,7 +303,7 @@ TEST_F(BigLevel, AHintThenTooManyErrorsLoseTheLevel) {
     // A lamp, then a cell: the cell is settled without an error, the lamp goes.
     game_->ClickAt("hint_buttons/hint_1");
     EXPECT_EQ(cursor(), "hint");
-    game_->ClickAt(CellPath(0, 1));
+    game_->ClickAt(BoardCellPath(0, 1));
     game_->Step(1);
     EXPECT_EQ(Cell(0, 1)->GetProperty("state").ToString(), "empty");
     EXPECT_FALSE(game_->Find("hint_buttons/hint_1")->GetVisible());
@@ -315,7 +313,7 @@ TEST_F(BigLevel, AHintThenTooManyErrorsLoseTheLevel) {
     // The arrow on empty cells: the first error brings its help once, the
     // fourth loses the level (three are allowed).
     game_->ClickAt("control_game_nonogram/image_select");
-    game_->ClickAt(CellPath(0, 3));
+    game_->ClickAt(BoardCellPath(0, 3));
     game_->Step(2);
     ASSERT_TRUE(OnTop("GS_HintError"));
     game_->Step(5, 20);
@@ -323,7 +321,7 @@ TEST_F(BigLevel, AHintThenTooManyErrorsLoseTheLevel) {
     game_->ClickAt("button_ok");
     game_->Step(2);
     ASSERT_TRUE(OnTop("GS_GameNonogram"));
-    for (const size_t col : {5u, 7u, 9u}) game_->ClickAt(CellPath(0, col));
+    for (const size_t col : {5u, 7u, 9u}) game_->ClickAt(BoardCellPath(0, col));
     EXPECT_EQ(Board()->GetCounter(kCounterErrorsMade), 4);
     EXPECT_EQ(game_->Find("control_game_nonogram/errors")->GetProperty("value").ToInt(), 4);
     // The cells fall away, then the failure screen.
@@ -356,7 +354,7 @@ TEST_F(BigLevel, TheFirstErrorsHelpSaysHowManyErrorsAreLeft) {
         ASSERT_TRUE(RunUntil([&] { return Board()->GetGameMode() == 2; }));
         game_->ClickAt("control_game_nonogram/image_select");
         size_t next = 0;
-        game_->ClickAt(CellPath(0, empty[next++]));
+        game_->ClickAt(BoardCellPath(0, empty[next++]));
         game_->Step(2);
         ASSERT_TRUE(OnTop("GS_HintError"));
         const std::string text = game_->Find("label_message")->GetProperty("text_utf8").ToString();
@@ -376,13 +374,13 @@ TEST_F(BigLevel, TheFirstErrorsHelpSaysHowManyErrorsAreLeft) {
         // As many more errors as the help said: still playing.
         for (int i = 0; i < left; ++i) {
             ASSERT_LT(next, empty.size());
-            game_->ClickAt(CellPath(0, empty[next++]));
+            game_->ClickAt(BoardCellPath(0, empty[next++]));
             game_->Step(1);
             EXPECT_EQ(Board()->GetGameMode(), 2) << "lost after " << i + 2 << " errors";
         }
         // One more: lost.
         ASSERT_LT(next, empty.size());
-        game_->ClickAt(CellPath(0, empty[next++]));
+        game_->ClickAt(BoardCellPath(0, empty[next++]));
         EXPECT_EQ(Board()->GetGameMode(), 0);
         ASSERT_TRUE(RunUntil([&] { return OnTop("GS_FailedNonogram"); }));
         game_->ClickAt("button_map");
@@ -403,7 +401,7 @@ TEST_F(BigLevel, AutoCompletedCellsAreGoneBeforeTheResults) {
     game_->ClickAt("control_game_nonogram/image_select");
     for (size_t r = 0; r < picture.size(); ++r) {
         for (size_t c = 0; c < picture[r].size(); ++c) {
-            if (picture[r][c] != '0') game_->ClickAt(CellPath(r, c));
+            if (picture[r][c] != '0') game_->ClickAt(BoardCellPath(r, c));
         }
     }
     ASSERT_EQ(Board()->GetGameMode(), 0);
@@ -414,7 +412,7 @@ TEST_F(BigLevel, AutoCompletedCellsAreGoneBeforeTheResults) {
         int closed = 0;
         for (size_t r = 0; r < picture.size(); ++r) {
             for (size_t c = 0; c < picture[r].size(); ++c) {
-                const Ref<IWidget> cell = level->FindWidget(CellPath(r, c));
+                const Ref<IWidget> cell = level->FindWidget(BoardCellPath(r, c));
                 EXPECT_TRUE(cell) << r << " " << c;
                 if (cell && cell->GetVisible() && cell->GetProperty("state").ToString() == "closed") ++closed;
             }
@@ -450,8 +448,8 @@ TEST_F(BigLevel, LeavingAPictureKeepsTheQuerysPromise) {
     Start();
     ASSERT_TRUE(RunUntil([&] { return Board()->GetGameMode() == 2; }));
     game_->ClickAt("control_game_nonogram/image_select");
-    game_->ClickAt(CellPath(0, 0));
-    game_->ClickAt(CellPath(1, 1));
+    game_->ClickAt(BoardCellPath(0, 0));
+    game_->ClickAt(BoardCellPath(1, 1));
     ASSERT_EQ(Board()->Rules().UnresolvedLeft(), 98);
     game_->ClickAt("control_game_nonogram/button_menu");
     game_->Step(2);
