@@ -31,6 +31,7 @@
 #include "engine/EngineStartup.h"
 #include "game/GameConfig.h"
 #include "tests/app/AppUnderTest.h"
+#include "tests/app/BuiltInWindowText.h"
 #include "tests/app/InputLogReader.h"
 #include "tests/app/X11Driver.h"
 #include "tests/support/BuiltDataCopy.h"
@@ -42,45 +43,6 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 const milliseconds kTimeout(20000);
-
-// The lines the no-game window shows, read back from its pixels glyph by
-// glyph ("\x01" for a cell that holds no glyph of the font).
-std::string WindowText(const TShot& shot) {
-    using TLayout = TBuiltInTextLayout;
-    const auto ink = [&](int x, int y) {
-        if (x >= shot.width || y >= shot.height) return false;
-        const uint32_t p = shot.At(x, y);
-        return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 3 * 0x80;
-    };
-    std::string text;
-    for (int top = TLayout::kTop; top + 7 * TLayout::kScale <= shot.height; top += TLayout::kLine) {
-        std::string line;
-        for (int cell = 0; cell < TLayout::kPerLine; ++cell) {
-            const int left = TLayout::kLeft + cell * TLayout::kCell;
-            std::array<uint8_t, 7> rows{};
-            for (int row = 0; row < 7; ++row)
-                for (int col = 0; col < 5; ++col)
-                    if (ink(left + col * TLayout::kScale, top + row * TLayout::kScale))
-                        rows[row] |= uint8_t(0x10 >> col);
-            char c = rows == std::array<uint8_t, 7>{} ? ' ' : '\x01';
-            for (const TBuiltInGlyph& glyph : kBuiltInGlyphs)
-                if (glyph.rows == rows) c = glyph.c;
-            line += c;
-        }
-        text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
-    }
-    return text;
-}
-
-// A text as the window can show it, whatever the breaks of its lines: in
-// capitals, without blanks.
-std::string Squeezed(const std::string& text) {
-    std::string out;
-    for (const char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 class DamagedData : public ::testing::Test {
 protected:

@@ -1,0 +1,135 @@
+// How the damaged-files table and its mapping run the program: its
+// environment, the logo a click ends, the frames it draws after settling, and
+// a patch of its window to wait for.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/app/AppUnderTest.h"
+#include "tests/app/DamagedFilesMap.h"
+#include "tests/app/InputLogReader.h"
+#include "tests/app/X11Driver.h"
+
+// A safety bound on each wait for what the program says: it is never reached
+// while the program does what it should, even on a busy machine.
+inline constexpr std::chrono::milliseconds kRunTimeout(120000);
+// Where the pointer rests between clicks: in a corner nothing takes.
+inline constexpr int kRestX = 1010, kRestY = 755;
+// Where a click ends the logo: the sequence covers the screen, and the
+// splash and the main menu have nothing there.
+inline constexpr int kLogoClickX = 1000, kLogoClickY = 40;
+// Frames the program draws once settled before what it opened is taken, or
+// before a notice it owes is given up: a picture is decoded when it is first
+// drawn, and the notice follows.
+inline constexpr int kGraceFrames = 30;
+
+// The files the program itself names: the game definition and the base
+// texts.
+inline constexpr char kDefinitionFile[] = "data/ini/Quillmarch.ini";
+inline constexpr char kBaseTextsFile[] = "lang/default.lng";
+
+inline std::filesystem::path DamagedFilesArtifactsDir() {
+    return std::filesystem::path(QM_ARTIFACTS_DIR) / "damaged-files";
+}
+
+// The program's environment: its player data in home, its input log, and
+// SDL's dummy audio device, so that music and sounds are loaded as with a
+// sound card.
+inline std::vector<std::string> DamagedFilesEnvironment(const std::filesystem::path& home,
+                                                        const std::string& inputLog) {
+    return {AppAsanOptions(), "XDG_DATA_HOME=" + home.string(), "QM_INPUT_LOG=" + inputLog,
+            "SDL_MOUSE_DOUBLE_CLICK_TIME=0", "SDL_AUDIODRIVER=dummy"};
+}
+
+inline size_t CountPresented(const std::vector<std::string>& lines) {
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.rfind("presented ", 0) == 0; }));
+}
+
+// Waits until the program says it has shown frames more frames.
+inline bool WaitForFrames(TX11Driver& driver, TInputLogReader& log, int frames) {
+    log.Poll();
+    const size_t target = CountPresented(log.Lines()) + size_t(frames);
+    size_t seen = 0, counted = 0;
+    return log.WaitFor(
+        [&](const std::vector<std::string>& lines) {
+            for (; seen < lines.size(); ++seen) counted += lines[seen].rfind("presented ", 0) == 0 ? 1 : 0;
+            return counted >= target;
+        },
+        [&] { return driver.Running(); }, kRunTimeout);
+}
+
+// Ends the logo with a click once it takes clicks, as a player may; true
+// once the program is past it (its stack is more than the logo).
+inline bool SkipLogo(TX11Driver& driver, TInputLogReader& log) {
+    bool clicked = false;
+    return log.WaitFor(
+        [&](const std::vector<std::string>&) {
+            const std::string stack = log.Stack();
+            if (!stack.empty() && stack != "GS_Logo") return true;
+            if (!clicked && log.Settled("GS_Logo")) {
+                driver.Click(kLogoClickX, kLogoClickY);
+                driver.MoveTo(kRestX, kRestY);
+                clicked = true;
+            }
+            return false;
+        },
+        [&] { return driver.Running(); }, kRunTimeout);
+}
+
+// Whether the shot shows the patch: nearly every pixel within a small
+// difference per channel.
+inline bool PatchShown(const TShot& shot, const TWindowPatch& patch) {
+    if (shot.width < patch.left + patch.width || shot.height < patch.top + patch.height) return false;
+    size_t same = 0;
+    for (int y = 0; y < patch.height; ++y) {
+        for (int x = 0; x < patch.width; ++x) {
+            const uint32_t a = shot.At(patch.left + x, patch.top + y), b = patch.pixels[size_t(y) * patch.width + x];
+            bool near = true;
+            for (int shift : {0, 8, 16}) {
+                const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+                if (d > 6 || d < -6) near = false;
+            }
+            same += near ? 1 : 0;
+        }
+    }
+    return same * 100 >= patch.pixels.size() * 97;
+}
+
+// The input log's words on the first press and the release after it from
+// line mark on ("screen=S widget=W|screen=S widget=W"); empty until the
+// release is there.
+inline std::string ClickTakenSince(const std::vector<std::string>& lines, size_t mark) {
+    std::string down;
+    for (size_t i = mark; i < lines.size(); ++i) {
+        const size_t at = lines[i].find(" screen=");
+        if (at == std::string::npos) continue;
+        if (down.empty() && lines[i].rfind("mouse left-down ", 0) == 0) down = lines[i].substr(at + 1);
+        else if (!down.empty() && lines[i].rfind("mouse left-up ", 0) == 0)
+            return down + "|" + lines[i].substr(at + 1);
+    }
+    return {};
+}
+
+// Whether a click the log tells as got is the one expected: the same words
+// for the press and the release, or for the press alone where the press
+// acted (the map opens a place as it is pressed): the release then reaches
+// whichever screen is on top by then.
+inline bool SameClick(const std::string& expected, const std::string& got) {
+    if (got == expected) return true;
+    const auto split = [](const std::string& words, std::string& down, std::string& up) {
+        const size_t bar = words.find('|');
+        down = words.substr(0, bar);
+        up = bar == std::string::npos ? std::string() : words.substr(bar + 1);
+    };
+    const auto screen = [](const std::string& where) { return where.substr(0, where.find(' ')); };
+    std::string expectedDown, expectedUp, gotDown, gotUp;
+    split(expected, expectedDown, expectedUp);
+    split(got, gotDown, gotUp);
+    return gotDown == expectedDown &&
+           (screen(expectedUp) != screen(expectedDown) || screen(gotUp) != screen(gotDown));
+}
