@@ -23,6 +23,7 @@
 // with "/".
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +37,8 @@
 // when several open it first at the same cost.
 inline const std::vector<std::string>& DamagedFilesRouteNames() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> all = {"menu", "map", "trophies", "dialogs", "story", "bonus"};
+        std::vector<std::string> all = {"menu",    "map",      "map_expert",     "map_new", "trophies",
+                                        "dialogs", "story",    "bonus",          "bonus_new", "scene_progress"};
         for (const char* kind : {"scene_", "mosaic_", "shop_", "levels_"})
             for (const char* location : {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"})
                 all.push_back(kind + std::string(location));
@@ -99,29 +101,27 @@ struct TRoute {
 
     // The clicks (indices into steps) that lead from the start to the click
     // of step target (1 based) and take it: the route itself, less every
-    // stretch that comes back to a stack it had left (a level entered and
-    // left), since a click depends on the screens shown, not on how the
-    // player came to them. Empty for the start.
+    // excursion that came back (a level entered and left, a menu opened and
+    // closed): clicks on screens above some screens, between a click on
+    // those screens and the next click on them. Clicks on the same screens
+    // one after another all stay, since each may change what the next does.
+    // Empty for the start.
     std::vector<size_t> WayTo(int target) const {
         std::vector<size_t> way;
-        if (target <= 0) return way;
-        const size_t last = size_t(target) - 1;
-        std::string at = start;
-        for (size_t guard = 0; guard <= steps.size(); ++guard) {
-            if (at == steps[last].from) {
-                way.push_back(last);
-                return way;
+        const auto above = [](const std::string& stack, const std::string& base) {
+            return stack.size() > base.size() && stack.compare(0, base.size() + 1, base + " ") == 0;
+        };
+        for (size_t j = 0; j < size_t(std::max(target, 0)) && j < steps.size(); ++j) {
+            const std::string& at = steps[j].from;
+            for (size_t e = way.size(); e-- > 0;) {
+                if (steps[way[e]].from == at) {
+                    if (e + 1 < way.size()) way.resize(e);
+                    break;
+                }
+                if (!above(steps[way[e]].from, at)) break;
             }
-            size_t next = last;
-            for (size_t j = 0; j < last; ++j)
-                if (steps[j].from == at) next = j;
-            if (next == last) break;  // the route never gave a click there
-            way.push_back(next);
-            at = steps[next + 1].from;
+            way.push_back(j);
         }
-        // Not reached from the start: the route as it was walked.
-        way.clear();
-        for (size_t j = 0; j <= last; ++j) way.push_back(j);
         return way;
     }
 };

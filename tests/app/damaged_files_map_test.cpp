@@ -77,6 +77,18 @@ TValues EverythingOpen() {
     return values;
 }
 
+// A player past every first visit who has completed nothing: Japan open,
+// the other places locked, Japan's first level the current one.
+TValues NothingDone() {
+    TValues values;
+    for (const auto& [name, value] : EverythingOpen())
+        if (name.rfind("location_state_", 0) != 0 && name.rfind("current_level_", 0) != 0 &&
+            name.rfind("big_mosaic_completed_", 0) != 0)
+            values.push_back({name, value});
+    values.push_back({"big_mosaic_completed_japan", "yes"});
+    return values;
+}
+
 TValues With(TValues values, const std::string& name, const std::string& value) {
     for (auto& [n, v] : values)
         if (n == name) {
@@ -388,8 +400,34 @@ void RouteMapping::Walk(const std::string& name) {
     } else if (name == "map") {
         Launch(EverythingOpen());
         ASSERT_TRUE(Open("button_start", "GS_Map"));
+    } else if (name == "map_expert") {
+        // Every place completed at expert level: the gold looks.
+        TValues values = EverythingOpen();
+        for (const char* place : kLocations) values = With(values, std::string("expert_location_") + place, "yes");
+        Launch(values);
+        ASSERT_TRUE(Open("button_start", "GS_Map"));
+    } else if (name == "map_new") {
+        Launch(NothingDone());
+        ASSERT_TRUE(Open("button_start", "GS_Map"));
+    } else if (name == "bonus_new") {
+        Launch(NothingDone());
+        ASSERT_TRUE(Open("button_bonus", "GS_MainBonus"));
+    } else if (name == "scene_progress") {
+        // Japan half played: levels done (the first at expert level), the
+        // current one and those still locked.
+        TValues values = With(NothingDone(), "current_level_japan", "5");
+        for (const char* award : {"award_speed", "award_hint", "award_error"})
+            values = With(values, std::string(award) + "japan_1", "yes");
+        Launch(values);
+        ASSERT_TRUE(ToScene("japan"));
     } else if (name == "trophies") {
-        Launch(EverythingOpen());
+        // Every trophy owned: their full looks.
+        TValues values = EverythingOpen();
+        for (const char* trophy : {"trophy_japan", "trophy_rome", "trophy_tibet", "trophy_egypt", "trophy_greece",
+                                   "trophy_aztecs", "trophy_china", "trophy_error_big", "trophy_error_small",
+                                   "trophy_hint_big", "trophy_hint_small", "trophy_speed_big", "trophy_speed_small"})
+            values = With(values, trophy, "yes");
+        Launch(values);
         ASSERT_TRUE(Open("button_trophies", "GS_Trophy"));
     } else if (name == "bonus") {
         Launch(EverythingOpen());
