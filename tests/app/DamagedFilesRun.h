@@ -63,6 +63,17 @@ inline bool WaitForFrames(TX11Driver& driver, TInputLogReader& log, int frames) 
         [&] { return driver.Running(); }, kRunTimeout);
 }
 
+// A click at x, y: the pointer goes there first, and the press follows once
+// the program has drawn frames with it there (a control that looks where
+// the pointer is, rather than where the press is, sees it there too); the
+// pointer then rests.
+inline void PointAndClick(TX11Driver& driver, TInputLogReader& log, int x, int y) {
+    driver.MoveTo(x, y);
+    WaitForFrames(driver, log, 2);
+    driver.Click(x, y);
+    driver.MoveTo(kRestX, kRestY);
+}
+
 // Ends the logo with a click once it takes clicks, as a player may; true
 // once the program is past it (its stack is more than the logo).
 inline bool SkipLogo(TX11Driver& driver, TInputLogReader& log) {
@@ -98,21 +109,6 @@ inline bool PatchShown(const TShot& shot, const TWindowPatch& patch) {
         }
     }
     return same * 100 >= patch.pixels.size() * 97;
-}
-
-// The input log's words on the first press and the release after it from
-// line mark on ("screen=S widget=W|screen=S widget=W"); empty until the
-// release is there.
-inline std::string ClickTakenSince(const std::vector<std::string>& lines, size_t mark) {
-    std::string down;
-    for (size_t i = mark; i < lines.size(); ++i) {
-        const size_t at = lines[i].find(" screen=");
-        if (at == std::string::npos) continue;
-        if (down.empty() && lines[i].rfind("mouse left-down ", 0) == 0) down = lines[i].substr(at + 1);
-        else if (!down.empty() && lines[i].rfind("mouse left-up ", 0) == 0)
-            return down + "|" + lines[i].substr(at + 1);
-    }
-    return {};
 }
 
 // Whether a click the log tells as got is the one expected: the same words

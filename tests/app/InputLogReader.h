@@ -133,3 +133,18 @@ private:
     std::streamoff offset_ = 0;
     int revealsRunning_ = 0;
 };
+
+// The input log's words on the first press and the release after it from
+// line mark on ("screen=S widget=W|screen=S widget=W"); empty until the
+// release is there.
+inline std::string ClickTakenSince(const std::vector<std::string>& lines, size_t mark) {
+    std::string down;
+    for (size_t i = mark; i < lines.size(); ++i) {
+        const size_t at = lines[i].find(" screen=");
+        if (at == std::string::npos) continue;
+        if (down.empty() && lines[i].rfind("mouse left-down ", 0) == 0) down = lines[i].substr(at + 1);
+        else if (!down.empty() && lines[i].rfind("mouse left-up ", 0) == 0)
+            return down + "|" + lines[i].substr(at + 1);
+    }
+    return {};
+}

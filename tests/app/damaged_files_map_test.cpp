@@ -43,6 +43,7 @@
 #include "tests/app/FileOpenWatch.h"
 #include "tests/app/InputLogReader.h"
 #include "tests/app/OwnXServer.h"
+#include "tests/app/ShadowGuide.h"
 #include "tests/app/X11Driver.h"
 #include "tests/data/BuiltGame.h"
 #include "tests/support/BuiltDataCopy.h"
@@ -182,22 +183,9 @@ protected:
     }
 
     // Frames of the shadow until ready holds (at most 60 s of its clock).
-    bool Until(const std::function<bool()>& ready) {
-        for (int i = 0; i < 3000 && !ready(); ++i) shadow_->Step(1, 20);
-        return ready();
-    }
-    bool OnTop(const std::string& name) const {
-        const Ref<IGameScreenSlave> top = shadow_->Top();
-        return top && top->GetName() == name;
-    }
-
-    // Whether the window's log shows the shadow's stack with its top taking
-    // clicks.
-    bool WindowSettled() {
-        const std::string stack = shadow_->StackNames();
-        return window_.WaitFor([&](const std::vector<std::string>&) { return window_.Settled(stack); },
-                               [&] { return real_.Running(); }, kRunTimeout);
-    }
+    bool Until(const std::function<bool()>& ready) { return StepShadowUntil(*shadow_, ready, 3000); }
+    bool OnTop(const std::string& name) const { return ShadowOnTop(*shadow_, name); }
+    bool WindowSettled() { return WindowSettledAsShadow(window_, real_, *shadow_, kRunTimeout); }
 
     // What the step the window has settled after opened: once it has drawn
     // a few frames more, since a picture is decoded when it is first drawn.
@@ -272,8 +260,7 @@ protected:
                 return false;
             }
             const size_t mark = window_.Count();
-            real_.Click(at.x, at.y);
-            real_.MoveTo(kRestX, kRestY);
+            PointAndClick(real_, window_, at.x, at.y);
             std::string got;
             if (!window_.WaitFor([&](const std::vector<std::string>& lines) {
                     return !(got = ClickTakenSince(lines, mark)).empty();

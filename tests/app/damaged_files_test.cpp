@@ -283,8 +283,7 @@ protected:
                               [&] { return driver_.Running(); }, kRunTimeout))
                 return ::testing::AssertionFailure() << "the notice " << top << " never took clicks" << Ended();
             const size_t mark = log_.Count();
-            driver_.Click(ok->second.x, ok->second.y);
-            driver_.MoveTo(kRestX, kRestY);
+            PointAndClick(driver_, log_, ok->second.x, ok->second.y);
             std::string got;
             if (!log_.WaitFor(
                     [&](const std::vector<std::string>& lines) { return !(got = ClickTakenSince(lines, mark)).empty(); },
@@ -356,8 +355,7 @@ protected:
                                                  << step.x << ", " << step.y << Ended();
         for (int attempt = 0; attempt < 20; ++attempt) {
             const size_t mark = log_.Count();
-            driver_.Click(step.x, step.y);
-            driver_.MoveTo(kRestX, kRestY);
+            PointAndClick(driver_, log_, step.x, step.y);
             std::string got;
             if (!log_.WaitFor(
                     [&](const std::vector<std::string>& lines) { return !(got = ClickTakenSince(lines, mark)).empty(); },

@@ -37,6 +37,7 @@
 #include "game/UserProfiles.h"
 #include "tests/app/AppUnderTest.h"
 #include "tests/app/InputLogReader.h"
+#include "tests/app/ShadowGuide.h"
 #include "tests/app/X11Driver.h"
 #include "tests/data/BuiltGame.h"
 #include "tests/support/BuiltDataCopy.h"
@@ -51,20 +52,6 @@ using std::chrono::milliseconds;
 const milliseconds kTimeout(60000);
 constexpr int kRestX = 1010, kRestY = 755;
 constexpr char kNotice[] = "GS_LevelNotLoaded";
-
-// The words of the first press and release logged from mark on
-// ("screen=... widget=..." twice); empty until the release is there.
-std::string ClickTakenSince(const std::vector<std::string>& lines, size_t mark) {
-    std::string down;
-    for (size_t i = mark; i < lines.size(); ++i) {
-        const size_t at = lines[i].find(" screen=");
-        if (at == std::string::npos) continue;
-        if (down.empty() && lines[i].rfind("mouse left-down ", 0) == 0) down = lines[i].substr(at + 1);
-        else if (!down.empty() && lines[i].rfind("mouse left-up ", 0) == 0)
-            return down + "|" + lines[i].substr(at + 1);
-    }
-    return {};
-}
 
 // The file's bytes replaced by 4 KiB of random ones.
 void Scramble(const fs::path& file) {
@@ -164,22 +151,12 @@ protected:
     }
 
     // Frames of the shadow until ready holds (at most 30 s of its clock).
-    bool Until(const std::function<bool()>& ready) {
-        for (int i = 0; i < 1500 && !ready(); ++i) shadow_->Step(1, 20);
-        return ready();
-    }
-    bool OnTop(const std::string& name) const {
-        const Ref<IGameScreenSlave> top = shadow_->Top();
-        return top && top->GetName() == name;
-    }
+    bool Until(const std::function<bool()>& ready) { return StepShadowUntil(*shadow_, ready, 1500); }
+    bool OnTop(const std::string& name) const { return ShadowOnTop(*shadow_, name); }
 
     // Whether the window's log shows the shadow's stack with its top taking
     // clicks.
-    bool WindowSettled() {
-        const std::string stack = shadow_->StackNames();
-        return window_.WaitFor([&](const std::vector<std::string>&) { return window_.Settled(stack); },
-                               [&] { return real_.Running(); }, kTimeout);
-    }
+    bool WindowSettled() { return WindowSettledAsShadow(window_, real_, *shadow_, kTimeout); }
 
     // A click on the widget at path of the shadow's top screen, given to the
     // shadow, then to the window once it is settled on the same screens (again
