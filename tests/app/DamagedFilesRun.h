@@ -129,3 +129,22 @@ inline bool SameClick(const std::string& expected, const std::string& got) {
     return gotDown == expectedDown &&
            (screen(expectedUp) != screen(expectedDown) || screen(gotUp) != screen(gotDown));
 }
+
+// Whether a click whose press nobody was named for (a control that
+// hit-tests itself: the map's places, the scene's markers) led away from
+// stack: once the stack changes, or not once the program has drawn frames
+// more without a change, when the control was not yet taking clicks and the
+// click is given again.
+inline bool LedAway(TX11Driver& driver, TInputLogReader& log, const std::string& stack) {
+    if (log.Stack() != stack) return true;
+    log.Poll();
+    const size_t target = CountPresented(log.Lines()) + size_t(kGraceFrames);
+    size_t seen = 0, counted = 0;
+    log.WaitFor(
+        [&](const std::vector<std::string>& lines) {
+            for (; seen < lines.size(); ++seen) counted += lines[seen].rfind("presented ", 0) == 0 ? 1 : 0;
+            return log.Stack() != stack || counted >= target;
+        },
+        [&] { return driver.Running(); }, kRunTimeout);
+    return log.Stack() != stack;
+}

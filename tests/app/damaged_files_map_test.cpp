@@ -268,7 +268,9 @@ protected:
                 ADD_FAILURE() << "the window never said what became of the click on " << path;
                 return false;
             }
-            if (SameClick(step.taken, got)) {
+            if (SameClick(step.taken, got) &&
+                (step.taken.rfind("widget=none|") == std::string::npos || shadow_->StackNames() == step.from ||
+                 LedAway(real_, window_, step.from))) {
                 route_.steps.push_back(step);
                 // The shadow's screens after the click, settled in the
                 // window, and what they opened.

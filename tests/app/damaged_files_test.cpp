@@ -362,7 +362,11 @@ protected:
                     [&] { return driver_.Running(); }, kRunTimeout))
                 return ::testing::AssertionFailure() << "the click at " << step.x << ", " << step.y
                                                      << " was never told" << Ended();
-            if (SameClick(step.taken, got)) return ::testing::AssertionSuccess();
+            if (SameClick(step.taken, got)) {
+                if (step.taken.rfind("widget=none|") == std::string::npos || LedAway(driver_, log_, step.from))
+                    return ::testing::AssertionSuccess();
+                continue;
+            }
             if (got.find("widget=none") == std::string::npos)
                 return ::testing::AssertionFailure() << "the click meant as \"" << step.taken << "\" was taken as \""
                                                      << got << "\"";
