@@ -192,13 +192,13 @@ std::string TopOf(const std::string& stack) {
 class DamagedFile : public ::testing::TestWithParam<TRow> {
 protected:
     void SetUp() override {
+        run_ = RowName(GetParam());
+        started_ = TClock::now();
         ASSERT_TRUE(xserver_.Running()) << xserver_.Failure();
         QM_REQUIRE_X_DISPLAY(driver_);
         ASSERT_TRUE(Map().failure.empty()) << Map().failure << " (its fixture, damaged_files_map, runs first)";
-        run_ = RowName(GetParam());
         fs::create_directories(DamagedFilesArtifactsDir());
         for (const fs::path& kept : {OutputPath(), InputLogPath(), ShotPath()}) fs::remove(kept);
-        started_ = TClock::now();
     }
 
     void TearDown() override {
