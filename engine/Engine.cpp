@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/base/DataDamage.h"
 #include "core/base/ParamStringUtils.h"
 #include "core/base/Random.h"
 #include "core/packs/Cipher.h"
@@ -624,6 +625,7 @@ void TEngine::LoadResourceFile(const std::string& fileName, const std::string& g
     const auto failed = [&](const std::string& reason) {
         EngineLog("The resource list \"" + fileName + "\" " + reason + ".");
         if (startingGame_) StartDamaged("The resource list", fileName, "it " + reason);
+        ReportDataDamage(fileName, "it " + reason);
     };
     try {
         std::string text;

@@ -1,13 +1,16 @@
 #include "game/Game.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "core/base/DataDamage.h"
 #include "core/base/Log.h"
 #include "core/base/SafeConvert.h"
+#include "core/base/Utf8.h"
 #include "core/lang/MultiLanguages.h"
 #include "core/storage/XMLStorage.h"
 #include "engine/EngineStartup.h"
@@ -20,6 +23,7 @@
 #include "game/QueryScreens.h"
 #include "game/SplashScreens.h"
 #include "widgets/ImageWidgets.h"
+#include "widgets/TextWidget.h"
 
 namespace {
 
@@ -43,6 +47,13 @@ const char* ToggledSetting(uint8_t key) {
         default:
             return nullptr;
     }
+}
+
+// The texts one a line.
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
+    return joined;
 }
 
 bool IsButtonDown(int32_t code) {
@@ -83,7 +94,11 @@ Ref<IGameScreenSlave> TGSCollection::At(int32_t position) const {
 
 TGame::~TGame() {
     // A game let go without Done leaves nothing linked to it.
-    if (listening_) SetPlayerFileSaveListener(nullptr);
+    if (listening_) {
+        SetPlayerFileSaveListener(nullptr);
+        SetPlayerFileDamageListener(nullptr);
+        SetDataDamageListener(nullptr);
+    }
     DetachCursorWidgets();
     DetachScreens();
 }
@@ -169,9 +184,14 @@ bool TGame::Init(const Ref<IEngine>& engine) {
         SetPlayerFileDamageListener([weak](const std::string&, const std::string& keptAs) {
             if (const Ref<TGame> game = weak.Lock()) game->NoteDamagedFile(keptAs);
         });
+        SetDataDamageListener([weak](const std::string& file, const std::string&) {
+            if (const Ref<TGame> game = weak.Lock()) game->NoteDamagedDataFile(file);
+        });
         listening_ = true;
     }
-    savingOffTold_ = false;
+    notices_.Clear();
+    noticeOnScreen_.clear();
+    TurnSavingOn();
     if (engine_ && IsSavingOff(engine_)) NoteSavingOff();
 
     highScores_->Load(engine, false);
@@ -221,9 +241,10 @@ void TGame::Done() {
     if (listening_) {
         SetPlayerFileSaveListener(nullptr);
         SetPlayerFileDamageListener(nullptr);
+        SetDataDamageListener(nullptr);
     }
     listening_ = false;
-    pendingNotice_ = {};
+    notices_.Clear();
     lastResults_ = nullptr;
     customSettings_ = nullptr;
     levelRecords_ = nullptr;
@@ -303,9 +324,7 @@ void TGame::Update(int32_t elapsedMs) {
         startUpPending_ = false;
         StartUp();
     }
-    if (!starting_ && !pendingNotice_.reason.empty() && !stack_->Exists(kSaveFailedScreenName)) {
-        ShowSaveFailure();
-    }
+    if (!starting_ && !notices_.Empty() && !NoticeOpen()) ShowNextNotice();
     if (const Ref<IWidget> widget = CursorWidget()) {
         if (engine_) {
             const TPoint mouse = engine_->GetMousePos();
@@ -432,6 +451,17 @@ bool TGame::ShowGameScreen(const std::string& name, const Ref<IParamCollection>&
     if (name.empty() || stack_->Exists(name)) return false;
     const Ref<IGameScreenSlave> screen = screens_->GetItem(Variant(name));
     if (!screen) return false;
+    // A full-screen screen without the picture it is drawn on would show the
+    // screens beneath as if they were live: the player is told instead and
+    // stays where they are.
+    if (engine_) {
+        if (const std::string lost = MissingBackdrop(*screen, *engine_); !lost.empty()) {
+            Log("GAME", "The screen \"" + name + "\" is not shown: its picture \"" + lost +
+                            "\" is missing or damaged.");
+            TellScreenNotShown(*this);
+            return false;
+        }
+    }
     if (const Ref<IGameScreenSlave> top = GetTopScreen()) top->Deactivate();
     stack_->Add(screen);
     StackChanged();
@@ -461,43 +491,98 @@ void TGame::NoteSaveFailure(const std::string& why) {
         NoteSavingOff();
         return;
     }
-    if (pendingNotice_.reason.empty() && !stack_->Exists(kSaveFailedScreenName)) {
-        pendingNotice_ = {"save_failed", why};
-    }
+    notices_.SaveFailed(why, NoticeOpen() ? noticeOnScreen_ : std::string());
 }
 
 void TGame::NoteDamagedFile(const std::string& keptAs) {
-    if (pendingNotice_.reason.empty() && !stack_->Exists(kSaveFailedScreenName)) {
-        pendingNotice_ = {"data_damaged", Translate("%data_damaged_kept%")};
-    }
-    if (pendingNotice_.kind == "data_damaged") pendingNotice_.reason += "\n" + keptAs;
+    notices_.DamagedPlayerFile(Translate("%data_damaged_kept%"), keptAs);
 }
 
 void TGame::NoteSavingOff() {
-    if (savingOffTold_) return;
-    savingOffTold_ = true;
-    pendingNotice_ = {"saving_off", WhyNoUserDataDir()};
+    // The first player could not be saved (TurnSavingOff), or there is no
+    // folder at all.
+    const std::string& turnedOff = WhySavingTurnedOff();
+    if (!turnedOff.empty()) {
+        notices_.SavingOff("players_not_kept", turnedOff);
+    } else {
+        notices_.SavingOff("saving_off", WhyNoUserDataDir());
+    }
 }
 
-void TGame::ShowSaveFailure() {
-    const TPendingNotice notice = std::exchange(pendingNotice_, TPendingNotice{});
-    if (!screens_->Exists(kSaveFailedScreenName)) {
-        Log(kPlayerLogModule, std::string("No screen \"") + kSaveFailedScreenName +
-                                  "\" to tell the player: " + notice.reason);
+void TGame::NoteDamagedDataFile(const std::string& file) {
+    notices_.DamagedDataFile(ShownDataFileName(file));
+}
+
+std::string TGame::ShownDataFileName(const std::string& file) {
+    std::string shown = file;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    while (shown.starts_with("./")) shown.erase(0, 2);
+    std::string folder = engine_ ? engine_->GetAppDir() : std::string();
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && shown.starts_with(folder)) shown.erase(0, folder.size());
+    return shown;
+}
+
+bool TGame::NoticeOpen() const {
+    return stack_->Exists(kSaveFailedScreenName) || stack_->Exists(kDataDamagedScreenName);
+}
+
+void TGame::ShowNextNotice() {
+    TNotice notice = notices_.TakeNext();
+    const bool files = notice.kind == "files_damaged";
+    const char* screenName = files ? kDataDamagedScreenName : kSaveFailedScreenName;
+    const Ref<IGameScreenSlave> screen = screens_->GetItem(Variant(screenName));
+    if (!screen) {
+        Log(kPlayerLogModule, "No screen \"" + std::string(screenName) + "\" to tell the player: " +
+                                  (files ? JoinLines(notice.files) : notice.reason));
         return;
     }
-    if (InputLogOn()) InputLogLine("notice " + notice.kind);
+    const Ref<IWidget> window = screen->GetWindowWidget();
+    const Ref<IWidget> label = window ? window->FindWidget("label_reason") : nullptr;
+    // The files the label shows are chosen before the screen shows, so that
+    // the input log names those the player is shown.
+    std::string folder = engine_ ? engine_->GetUserDir() : std::string();
+    if (files) {
+        TrimToShownFiles(notice, label);
+        // A single name too long for the label gives way in its folders.
+        const std::string& only = notice.files.front();
+        folder = notice.files.size() == 1 && only.rfind('/') != std::string::npos
+                     ? only.substr(0, only.rfind('/'))
+                     : std::string();
+        notice.reason = JoinLines(notice.files);
+    }
+    if (InputLogOn()) {
+        for (const std::string& file : notice.files) InputLogLine("damaged-file " + file);
+        InputLogLine("notice " + notice.kind);
+    }
     const Ref<IParamCollection> params =
         Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
     params->SetValue("title", Variant("%title_" + notice.kind + "%"));
-    params->SetValue("label_message", Variant("%" + notice.kind + "%"));
-    if (!ShowGameScreen(kSaveFailedScreenName, params)) return;
+    // One damaged file is spoken of as one.
+    const bool oneFile = files && notice.files.size() == 1;
+    params->SetValue("label_message", Variant(oneFile ? "%file_damaged%" : "%" + notice.kind + "%"));
+    if (!ShowGameScreen(screenName, params)) return;
+    noticeOnScreen_ = notice.kind;
     // The reason as it is (a path is no data text to translate), its folder
     // fitted to the label: the file's name and the system's words whole.
-    if (const Ref<IGameScreenSlave> screen = GetTopScreen()) {
-        ShowFileFailure(screen->GetWindowWidget()->FindWidget("label_reason"), notice.reason,
-                        engine_ ? engine_->GetUserDir() : std::string());
-    }
+    ShowFileFailure(label, notice.reason, folder);
+}
+
+void TGame::TrimToShownFiles(TNotice& notice, const Ref<IWidget>& label) {
+    auto* text = dynamic_cast<TTextWidget*>(label.get());
+    if (!text) return;
+    size_t shown = notice.files.size();
+    const auto fits = [&](size_t count) {
+        const std::vector<std::string> first(notice.files.begin(),
+                                             notice.files.begin() + static_cast<ptrdiff_t>(count));
+        return text->FitsBox(UTF8ToWide(JoinLines(first)));
+    };
+    while (shown > 1 && !fits(shown)) --shown;
+    if (shown == notice.files.size()) return;
+    notices_.PutFirst({notice.kind, {},
+                       {notice.files.begin() + static_cast<ptrdiff_t>(shown), notice.files.end()}});
+    notice.files.resize(shown);
 }
 
 void TGame::RemoveClosedScreens() {

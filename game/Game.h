@@ -50,6 +50,7 @@
 #include "engine/resources/DecodeAhead.h"
 #include "engine/surface/EngineSurface.h"
 #include "game/GameShellInterfaces.h"
+#include "game/Notices.h"
 #include "game/ResourceFiles.h"
 
 // The screens of a game definition ("gamescreens" of "gamescreen" items),
@@ -118,25 +119,24 @@ public:
     // widget follows the mouse and steps.
     void Update(int32_t elapsedMs) override;
 
-    // The screen that tells the player what became of their progress, its
-    // "title" and "label_message" set for each message, and the reason shown
-    // as it is in "label_reason" (ShowFileFailure: the player folder
-    // shortened to fit, the file's name and the system's words whole). From
-    // Init to Done every player file that fails to save is noted, and the
-    // next update after the start-up shows this screen (when the game has it
-    // and it is not open) with "Not saved" and why. A failure seen while the
-    // screen is open or a message is pending adds nothing. Two more messages
-    // use it:
-    // - damaged player files renamed aside: the data started afresh, and the
-    //   paths of the kept copies (all of those met while one is pending);
-    // - no player data folder (at Init, or at a failed save): saving is off
-    //   for the run, and why. It is told once a run, over a pending "Not
-    //   saved", and the failed saves after it are not told again.
-    // With the input log on, each message shown writes "notice <kind>"
-    // ("save_failed", "data_damaged", "saving_off") before its screen shows.
+    // The screens that tell the player what became of their progress and of
+    // the game's data (game/Notices.h), one message at a time, from the
+    // first update after the start-up on, while neither is open: "title"
+    // and "label_message" are set for each message and the reason shown as
+    // it is in "label_reason" (ShowFileFailure: the player folder shortened
+    // to fit, the file's name and the system's words whole). The data's
+    // screen lists the damaged files one a line, as many as it shows whole;
+    // the rest follow in a message of their own. From Init to Done every
+    // player file that fails to save or is set aside damaged, and every file
+    // of the data that cannot be read (core/base/DataDamage.h), is noted;
+    // without a player folder, or once the first player could not be saved
+    // (TurnSavingOff), the run has saving off and says so once. With the
+    // input log on, each message shown writes "notice <kind>" before its
+    // screen shows, after a line "damaged-file <file>" for each file it
+    // lists.
     static constexpr char kSaveFailedScreenName[] = "GS_SaveFailed";
-    // The reason text of the message waiting to be shown; empty when none is.
-    const std::string& GetPendingSaveFailure() const { return pendingNotice_.reason; }
+    static constexpr char kDataDamagedScreenName[] = "GS_DataDamaged";
+    const TNoticeQueue& GetNotices() const { return notices_; }
     // The open screens bottom up but those inside a screen above them, then
     // the cursor widget.
     void Render(const Ref<ISurface>& surface) override;
@@ -251,7 +251,16 @@ private:
     void NoteSaveFailure(const std::string& why);
     void NoteDamagedFile(const std::string& keptAs);
     void NoteSavingOff();
-    void ShowSaveFailure();
+    void NoteDamagedDataFile(const std::string& file);
+    // A data file's name as the player is shown it: relative to the data
+    // folder, with "/" between folders.
+    std::string ShownDataFileName(const std::string& file);
+    // Whether a message of the notices' screens is open.
+    bool NoticeOpen() const;
+    void ShowNextNotice();
+    // Keeps the files the label shows whole one a line (the first of them
+    // at least); the others are put back to be told next.
+    void TrimToShownFiles(TNotice& notice, const Ref<IWidget>& label);
     // The stack changed: counted for the backdrop, and told to the input log.
     void StackChanged();
     // Tells the input log when the top screen starts or stops taking the
@@ -278,15 +287,9 @@ private:
     Ref<ICursorCollection> cursors_;
     Ref<ICustomSettingsCollection> customSettings_;
     Ref<IParamCollection> lastResults_;
-    // The message the player is to be told next (see kSaveFailedScreenName):
-    // its language keys are "title_<kind>" and "<kind>"; the reason is shown
-    // as it is.
-    struct TPendingNotice {
-        std::string kind;
-        std::string reason;  // empty: no message waits
-    };
-    TPendingNotice pendingNotice_;
-    bool savingOffTold_ = false;
+    TNoticeQueue notices_;
+    // The kind of the message on screen; empty when none was shown.
+    std::string noticeOnScreen_;
     bool listening_ = false;
     // Screens closed while their hide effect plays. Only the top screen is
     // stepped, so these are stepped too until they are hidden, or one that

@@ -7,6 +7,7 @@
 #include "core/base/SafeConvert.h"
 #include "engine/InputLog.h"
 #include "widgets/ControlWidget.h"
+#include "widgets/ImageWidgets.h"
 #include "widgets/WidgetUtils.h"
 
 namespace {
@@ -418,4 +419,39 @@ bool TGameScreen::AddWidget(const Ref<IWidget>& widget) {
 
 void TGameScreen::RemoveDeadWidgets() {
     if (const Ref<IWidgetCollection> children = GetChildren()) children->RemoveDead();
+}
+
+std::string MissingBackdrop(IGameScreenSlave& screen, IEngine& engine) {
+    const Ref<IWidget> window = screen.GetWindowWidget();
+    const Ref<IWidgetCollection> children = window ? window->GetChildren() : nullptr;
+    if (!children) return {};
+    int64_t width = 0, height = 0;
+    if (!TryTextToInt64(engine.GetOption("ScreenWidth"), width) ||
+        !TryTextToInt64(engine.GetOption("ScreenHeight"), height) || width <= 0 || height <= 0 ||
+        window->GetLeft() != 0 || window->GetTop() != 0) {
+        return {};
+    }
+    for (int32_t i = 0; i < children->GetCount(); ++i) {
+        const Ref<IWidget> child = children->GetWidgetByIndex(i);
+        const auto* picture = dynamic_cast<const TImageWidget*>(child.get());
+        if (!picture || !child->GetVisible() || child->GetLeft() > 0 || child->GetTop() > 0 ||
+            child->GetLeft() + child->GetWidth() < width ||
+            child->GetTop() + child->GetHeight() < height) {
+            continue;
+        }
+        const std::string& name = picture->GetResourceName();
+        if (name.empty()) continue;  // chosen by the screen as it shows
+        const Ref<IResource> resource = engine.GetResource(name);
+        const auto* image = dynamic_cast<const TImageResource*>(resource.get());
+        if (!resource) return name;
+        if (image && image->DecodeFailed() && image->GetFormat() != kImageFormatJpeg) {
+            return name;
+        }
+    }
+    return {};
+}
+
+bool TellScreenNotShown(IGameScreenOwner& game) {
+    if (InputLogOn()) InputLogLine("notice screen_not_shown");
+    return game.ShowGameScreen(kScreenNotShownName, nullptr);
 }

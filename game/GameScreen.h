@@ -205,3 +205,19 @@ private:
     int32_t top_ = 0;
     Ref<IParamCollection> showParams_;
 };
+
+// The picture a full-screen screen is drawn on that cannot be shown: a
+// visible picture of the window's first level at the top left of the back
+// surface and as large (the engine's "ScreenWidth" and "ScreenHeight"),
+// whose resource the engine lacks (its list was not read) or has as a
+// picture that failed to decode and is no JPEG (a JPEG is drawn in black in
+// its place, so the screen still covers what lies beneath). Its resource's
+// name; empty when the screen has its picture or needs none. Nothing is
+// decoded here.
+std::string MissingBackdrop(IGameScreenSlave& screen, IEngine& engine);
+
+// The message over the top screen that a screen cannot be shown: its data
+// is damaged. With the input log on, "notice screen_not_shown" first. False
+// when the game has no such screen.
+inline constexpr char kScreenNotShownName[] = "GS_ScreenNotShown";
+bool TellScreenNotShown(IGameScreenOwner& game);

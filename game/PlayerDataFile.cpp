@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "core/base/DataDamage.h"
 #include "core/base/Log.h"
 #include "core/base/Streams.h"
 #include "core/base/Utf8.h"
@@ -36,6 +37,18 @@ bool Exists(const std::string& path) {
 
 void PlayerLog(const std::string& message) {
     Log(kPlayerLogModule, message);
+}
+
+// The reason of the last save reported failed.
+std::string& LastNotSaved() {
+    static std::string why;
+    return why;
+}
+
+// Why saving was turned off for the run; empty while it is on.
+std::string& SavingTurnedOff() {
+    static std::string why;
+    return why;
 }
 
 TPlayerFileSaveListener& SaveListener() {
@@ -115,6 +128,21 @@ bool SetAsideDamagedPlayerFile(const std::string& path, const std::string& why) 
     return false;
 }
 
+namespace {
+
+// A damaged file of the player's is set aside (and the player told, through
+// the damage listener); one shipped with the game is part of its data.
+void SetAsideOrReport(const std::string& path, const std::string& why, bool setAside) {
+    if (setAside) {
+        SetAsideDamagedPlayerFile(path, why);
+        return;
+    }
+    PlayerLog(path + " is damaged (" + why + "); it is not read");
+    ReportDataDamage(path, why);
+}
+
+}  // namespace
+
 TPlayerFileLoad ReadPlayerFile(const std::string& path, const TPlayerFileFormat& format,
                                bool setAside, Ref<IHierStorage>& root) {
     root = nullptr;
@@ -127,11 +155,7 @@ TPlayerFileLoad ReadPlayerFile(const std::string& path, const TPlayerFileFormat&
         why = std::string("it cannot be read: ") + e.what();
     }
     if (root) return TPlayerFileLoad::kLoaded;
-    if (setAside) {
-        SetAsideDamagedPlayerFile(path, why);
-    } else {
-        PlayerLog(path + " is damaged (" + why + "); it is not read");
-    }
+    SetAsideOrReport(path, why, setAside);
     return TPlayerFileLoad::kDamaged;
 }
 
@@ -145,12 +169,7 @@ TPlayerFileLoad LoadPlayerFile(const std::string& path, const TPlayerFileFormat&
         return TPlayerFileLoad::kLoaded;
     } catch (const std::exception& e) {
         owner.ClearContent();
-        const std::string why = std::string("it does not load: ") + e.what();
-        if (setAside) {
-            SetAsideDamagedPlayerFile(path, why);
-        } else {
-            PlayerLog(path + " is damaged (" + why + "); it is not read");
-        }
+        SetAsideOrReport(path, std::string("it does not load: ") + e.what(), setAside);
         return TPlayerFileLoad::kDamaged;
     }
 }
@@ -195,6 +214,11 @@ bool SavePlayerFile(const Ref<IEngine>& engine, const TPlayerFileFormat& format,
         PlayerLog("Cannot save " + format.fileName + " without " + (engine ? "data" : "an engine"));
         return false;
     }
+    if (!SavingTurnedOff().empty()) {
+        // Turned off for the run: told once, as a run without a folder is.
+        ReportPlayerFileNotSaved(format.fileName, SavingTurnedOff());
+        return false;
+    }
     const std::string path = engine->GetUserDir() + format.fileName;
     if (IsPlayerFileHeld(path)) {
         ReportPlayerFileNotSaved(format.fileName,
@@ -216,7 +240,26 @@ bool SavePlayerFile(const Ref<IEngine>& engine, const TPlayerFileFormat& format,
 }
 
 bool IsSavingOff(const Ref<IEngine>& engine) {
-    return !engine || engine->GetUserDir().empty();
+    return !engine || engine->GetUserDir().empty() || !SavingTurnedOff().empty();
+}
+
+void TurnSavingOff(const std::string& fileName, const std::string& why) {
+    if (!SavingTurnedOff().empty()) return;
+    SavingTurnedOff() = why.empty() ? fileName + " could not be saved." : why;
+    PlayerLog("Saving is off for the rest of the run: " + SavingTurnedOff());
+    ReportPlayerFileNotSaved(fileName, SavingTurnedOff());
+}
+
+void TurnSavingOn() {
+    SavingTurnedOff().clear();
+}
+
+const std::string& WhySavingTurnedOff() {
+    return SavingTurnedOff();
+}
+
+const std::string& LastPlayerFileNotSaved() {
+    return LastNotSaved();
 }
 
 bool IsStorableText(const std::string& text) {
@@ -228,6 +271,7 @@ TPlayerFileSaveListener SetPlayerFileSaveListener(TPlayerFileSaveListener listen
 }
 
 void ReportPlayerFileNotSaved(const std::string& fileName, const std::string& why) {
+    LastNotSaved() = why;
     // A copy: the listener may replace itself while it runs.
     if (const TPlayerFileSaveListener listener = SaveListener()) listener(fileName, why);
 }

@@ -92,6 +92,19 @@ bool SavePlayerFile(const Ref<IEngine>& engine, const TPlayerFileFormat& format,
 // player makes is then kept in memory rather than taken back.
 bool IsSavingOff(const Ref<IEngine>& engine);
 
+// Turns saving off for the rest of the run though there is a player folder:
+// the first player could not be saved in it, and the game cannot be played
+// without one. Every save then fails without writing, as without a folder,
+// and the save listener hears why once more, so that the player is told
+// that nothing is kept. why empty: "<fileName> could not be saved.". A
+// second call changes nothing; TurnSavingOn (a game's start) undoes it.
+void TurnSavingOff(const std::string& fileName, const std::string& why);
+void TurnSavingOn();
+// Why saving was turned off; empty while it is on.
+const std::string& WhySavingTurnedOff();
+// The reason of the last save reported as failed (ReportPlayerFileNotSaved).
+const std::string& LastPlayerFileNotSaved();
+
 // Whether a player file gives the text back as it is: empty or UTF-8. Other
 // bytes would come back changed (each read as a character of its own), so
 // names that are not are refused where they enter (a log line says so).

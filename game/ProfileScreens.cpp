@@ -4,6 +4,7 @@
 
 #include "game/GameConfig.h"
 #include "game/PlayerDataFile.h"
+#include "game/UserProfiles.h"
 
 // ---------------------------------------------------------------------------
 // New user
@@ -123,12 +124,11 @@ void TGameScreenUserProfiles::ChildScreenClosed(const std::string& screenName,
             if (const Ref<IUserProfile> profile = profiles->FindOrAdd(wanted)) {
                 const Ref<IUserProfile> previous = profiles->GetCurrent();
                 profiles->SetCurrent(profile->GetName());
-                if (!existed && !profiles->Save(GetEngine()) && !IsSavingOff(GetEngine())) {
-                    // Not on the disk, so not made: the game tells the player
-                    // why, and the list stays as it was. With saving off for
-                    // the run it lives in memory.
-                    profiles->Delete(Variant(profile->GetName()));
-                    profiles->SetCurrent(previous ? previous->GetName() : std::string());
+                // Not on the disk, so not made: the game tells the player why,
+                // and the list stays as it was. The only player lives in
+                // memory when it cannot be kept.
+                if (!existed && !KeepNewPlayer(*profiles, GetEngine(), profile->GetName(),
+                                               previous ? previous->GetName() : std::string())) {
                     return;
                 }
                 selectedName_ = profile->GetName();

@@ -98,3 +98,15 @@ TPlayerFileLoad TUserProfileCollection::Load(const Ref<IEngine>& engine) {
 bool TUserProfileCollection::Save(const Ref<IEngine>& engine) {
     return SavePlayerFile(engine, FileFormat(), Ref<IPersistObject>(this));
 }
+
+bool KeepNewPlayer(IUserProfileCollection& profiles, const Ref<IEngine>& engine,
+                   const std::string& name, const std::string& previous) {
+    if (profiles.Save(engine) || IsSavingOff(engine)) return true;
+    if (profiles.GetCount() == 1) {
+        TurnSavingOff(TUserProfileCollection::FileFormat().fileName, LastPlayerFileNotSaved());
+        return true;
+    }
+    profiles.Delete(Variant(name));
+    profiles.SetCurrent(previous);
+    return false;
+}

@@ -99,3 +99,13 @@ public:
 private:
     Ref<IUserProfile> current_;
 };
+
+// Saves the players once the new player named has joined them as the
+// current one. True when the player is kept: saved, or living in memory
+// because saving is off for the run; when the save fails and no other player
+// is there (a first start), saving is turned off for the run instead
+// (TurnSavingOff), since the game cannot be played without a player.
+// Otherwise the player is taken out again, previous made current, and false
+// answered: the player was told why the save failed.
+bool KeepNewPlayer(IUserProfileCollection& profiles, const Ref<IEngine>& engine,
+                   const std::string& name, const std::string& previous);

@@ -10,6 +10,7 @@
 #include "minigames/MosaicScenarios.h"
 #include "minigames/MosaicStatScreen.h"
 #include "minigames/MosaicValues.h"
+#include "widgets/ImageWidgets.h"
 #include "widgets/ControlWidget.h"
 #include "widgets/WidgetUtils.h"
 
@@ -82,6 +83,24 @@ void TQuillmarchGameScreenGameBigMosaic::Show(const Ref<IParamCollection>& param
     }
     BuildBoard(mapPart_);
     TGameScreen::Show(params);
+    // A board without its picture, or cells without theirs, cannot be
+    // played: the player is told and led back, and nothing is recorded.
+    notShown_ = false;
+    if (const std::string lost = LostPicture(); !lost.empty()) {
+        Log("MOSAIC", "the mosaic of \"" + mapPart_ + "\" has no picture \"" + lost +
+                          "\": it is not played");
+        notShown_ = true;
+        IGameScreenOwner* owner = GetOwner();
+        if (!owner || !TellScreenNotShown(*owner)) CloseGameScreen(nullptr);
+    }
+}
+
+std::string TQuillmarchGameScreenGameBigMosaic::LostPicture() {
+    const Ref<IEngine> engine = GetEngine();
+    if (!engine || resourceName_.empty()) return {};
+    const Ref<IImageResource> picture = Query<IImageResource>(engine->GetResource(resourceName_));
+    if (!picture || !picture->GetSurface()) return resourceName_;
+    return MissingPicture(cellsGroup_.Lock(), engine);
 }
 
 void TQuillmarchGameScreenGameBigMosaic::ShowGameTip() {
@@ -420,7 +439,9 @@ void TQuillmarchGameScreenGameBigMosaic::ChildScreenClosed(const std::string& sc
                                                            const Ref<IParamCollection>& results) {
     const Ref<IGameScreenSlave> self(this);
     TGameScreen::ChildScreenClosed(screenName, results);
-    if (screenName == "GS_StatBigMosaic") {
+    if (screenName == kScreenNotShownName && notShown_) {
+        CloseGameScreen(nullptr);
+    } else if (screenName == "GS_StatBigMosaic") {
         ClearGroups();
         const Ref<IParamCollection> result = NewParams();
         result->SetValue("active_map_part", Variant(mapPart_));

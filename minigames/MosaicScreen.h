@@ -32,7 +32,10 @@
 // Failures: a missing level option, or one that is no text, gives a 3 by 3
 // board with no picture; a "rows" or "cols" that is no whole number from 1 to
 // kMaxMosaicLines keeps its default, and a size of fewer than two cells
-// falls back to 3 by 3 (one "MOSAIC" line each). Missing optional widgets
+// falls back to 3 by 3 (one "MOSAIC" line each). A level picture the engine
+// lacks or cannot decode, or cells naming pictures it lacks, shows
+// "GS_ScreenNotShown" over the screen, which closes with no result when it
+// closes. Missing optional widgets
 // and factories are skipped; a cell without a piece takes no part in the
 // shuffle.
 #pragma once
@@ -122,6 +125,10 @@ public:
 private:
     // A screen of this name opened on top.
     void Open(const std::string& screenName, const Ref<IParamCollection>& params = nullptr);
+    // The level's picture when the engine lacks it or it does not decode,
+    // else the first picture the cells name that the engine lacks; empty
+    // when the board has its pictures (or the level names none).
+    std::string LostPicture();
     // A widget of the window at the root or, failing that, in "move_group".
     Ref<IWidget> FindMapWidget(const std::string& name);
     // A factory's scenario added to the scenario group; null when either is
@@ -142,6 +149,8 @@ private:
     int32_t cellWidth_ = kPictureWidth / 3;
     int32_t cellHeight_ = kPictureHeight / 3;
     bool levelEnded_ = false;
+    // The board lacked its pictures: the notice that says so closes it.
+    bool notShown_ = false;
     TMosaicBoardState boardState_ = mbs_None;
     Weak<IWidget> openingScenario_;  // its report also lets the board take clicks
 };

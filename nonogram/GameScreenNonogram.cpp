@@ -3,6 +3,7 @@
 #include "core/base/AsciiText.h"
 #include "core/base/Log.h"
 #include "core/lang/MultiLanguages.h"
+#include "engine/InputLog.h"
 #include "nonogram/ControlGameNonogram.h"
 #include "nonogram/LevelDefs.h"
 #include "widgets/ImageWidgets.h"
@@ -34,22 +35,6 @@ constexpr const char* kPanelWidgets[] = {
     "control_tools/frame",          "control_game_nonogram/nonogram_panel",
 };
 constexpr double kOffScreenLeft = 1024.0;
-
-// The first picture that a widget of root's tree names and the engine does
-// not hold (its resource list did not load); empty when there is none.
-std::string MissingPicture(const Ref<IWidget>& root, const Ref<IEngine>& engine) {
-    if (!root || !engine) return {};
-    if (const auto* drawn = dynamic_cast<const TResourceWidget*>(root.get())) {
-        const std::string& name = drawn->GetResourceName();
-        if (!name.empty() && !engine->GetResource(name)) return name;
-    }
-    const Ref<IWidgetCollection> children = root->GetChildren();
-    for (int32_t i = 0; children && i < children->GetCount(); ++i) {
-        const std::string missing = MissingPicture(children->GetWidgetByIndex(i), engine);
-        if (!missing.empty()) return missing;
-    }
-    return {};
-}
 
 constexpr const char* kMenuLeaveCaption = "buttons/button_main_menu/caption";
 
@@ -117,6 +102,7 @@ void TQuillmarchGameScreenGameNonogram::Show(const Ref<IParamCollection>& params
 }
 
 bool TellLevelNotLoaded(TGameScreen& screen) {
+    if (InputLogOn()) InputLogLine("notice level_not_loaded");
     if (screen.ShowGameScreen(kLevelNotLoadedScreen, nullptr)) return true;
     // Without the notice the player is at least not left on an empty board.
     const Ref<IParamCollection> results = NewParams();

@@ -54,6 +54,20 @@ void TResourceWidget::SetResourceName(const std::string& name) {
     SetChanged(true);
 }
 
+std::string MissingPicture(const Ref<IWidget>& root, const Ref<IEngine>& engine) {
+    if (!root || !engine) return {};
+    if (const auto* drawn = dynamic_cast<const TResourceWidget*>(root.get())) {
+        const std::string& name = drawn->GetResourceName();
+        if (!name.empty() && !engine->GetResource(name)) return name;
+    }
+    const Ref<IWidgetCollection> children = root->GetChildren();
+    for (int32_t i = 0; children && i < children->GetCount(); ++i) {
+        const std::string missing = MissingPicture(children->GetWidgetByIndex(i), engine);
+        if (!missing.empty()) return missing;
+    }
+    return {};
+}
+
 std::vector<Ref<IImageResource>> ShownImageResources(const Ref<IWidget>& root) {
     std::vector<Ref<IImageResource>> images;
     // A widget may lead to one met before (a scenario's linked widget).

@@ -143,3 +143,8 @@ uint32_t ColorFromVariant(const Variant& value);
 // is left out; a widget that draws another one (a decorating widget, an
 // effect) leads to it.
 std::vector<Ref<IImageResource>> ShownImageResources(const Ref<IWidget>& root);
+
+// The first picture that a widget of root's tree (root included, shown or
+// not) names and the engine does not hold (its resource list did not load);
+// empty when there is none, or without a tree or an engine.
+std::string MissingPicture(const Ref<IWidget>& root, const Ref<IEngine>& engine);

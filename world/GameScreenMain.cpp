@@ -6,6 +6,7 @@
 #include "core/lang/MultiLanguages.h"
 #include "engine/surface/EngineSurface.h"
 #include "game/PlayerDataFile.h"
+#include "game/UserProfiles.h"
 #include "world/Medallion.h"
 
 namespace {
@@ -149,14 +150,14 @@ void TQuillmarchGameScreenMain::ChildScreenClosed(const std::string& screenName,
         try {
             if (const Ref<IParam> userName = results->GetParam(Variant("user_name"))) {
                 const std::string name = userName->GetValue().ToString();
-                if (profiles->FindOrAdd(name)) {
+                if (const Ref<IUserProfile> profile = profiles->FindOrAdd(name)) {
+                    const Ref<IUserProfile> previous = profiles->GetCurrent();
                     profiles->SetCurrent(name);
                     // A profile that is not on the disk is not made: the game
                     // tells the player why, and the greeting below asks again.
-                    // With saving off for the run it lives in memory.
-                    if (!profiles->Save(owner->GetEngine()) && !IsSavingOff(owner->GetEngine())) {
-                        profiles->Delete(Variant(name));
-                    }
+                    // The first one lives in memory when it cannot be kept.
+                    KeepNewPlayer(*profiles, owner->GetEngine(), profile->GetName(),
+                                  previous ? previous->GetName() : std::string());
                 }
             }
         } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 
 #include "core/base/AsciiText.h"
 #include "core/base/Exception.h"
+#include "core/base/DataDamage.h"
 #include "core/base/Log.h"
 
 namespace {
@@ -195,6 +196,12 @@ std::string ExpandResourcePath(const std::string& path) {
     return result;
 }
 
+// A file, or the pack it lies in, is there but cannot be read.
+void Unreadable(const std::string& path, const std::string& failure) {
+    Log("PACK", failure);
+    ReportDataDamage(path, failure);
+}
+
 std::unique_ptr<TStream> SearchResource(std::string path) {
     if (path.find('/') == std::string::npos) path.insert(0, "./");
 
@@ -202,7 +209,7 @@ std::unique_ptr<TStream> SearchResource(std::string path) {
     if (current && IsUnder(path, current->Path())) {
         auto stream = current->OpenFile(path.substr(current->Path().size() + 1));
         if (!current->Failure().empty()) {
-            Log("PACK", current->Failure());
+            Unreadable(path, current->Failure());
             return nullptr;
         }
         // A pack answers for everything under it. A folder's miss is searched
@@ -211,7 +218,7 @@ std::unique_ptr<TStream> SearchResource(std::string path) {
         if (stream || current->GetKind() == TResourceReader::kArchive) return stream;
     }
 
-    std::string prefix = std::move(path);
+    std::string prefix = path;
     std::string entry;
     for (size_t slash; (slash = prefix.rfind('/')) != std::string::npos;) {
         std::string_view last = std::string_view(prefix).substr(slash + 1);
@@ -219,7 +226,9 @@ std::unique_ptr<TStream> SearchResource(std::string path) {
         prefix.resize(slash);
         auto reader = std::make_unique<TResourceReader>(prefix);
         if (reader->GetKind() == TResourceReader::kNothing) {
-            if (!reader->Failure().empty()) Log("PACK", reader->Failure());
+            // A pack that is no archive: a file under it may still be found
+            // in a folder of a shorter prefix.
+            if (!reader->Failure().empty()) Unreadable(path, reader->Failure());
             continue;
         }
         if (auto stream = reader->OpenFile(entry)) {
@@ -227,7 +236,7 @@ std::unique_ptr<TStream> SearchResource(std::string path) {
             return stream;
         }
         if (!reader->Failure().empty()) {
-            Log("PACK", reader->Failure());
+            Unreadable(path, reader->Failure());
             return nullptr;
         }
         // Every shorter prefix is a folder above this one and would look for
@@ -281,7 +290,7 @@ std::unique_ptr<TStream> OpenResource(const std::string& path, bool search) {
     try {
         return SearchResource(ExpandResourcePath(path));
     } catch (const std::exception& e) {
-        Log("PACK", "Cannot open \"" + path + "\": " + e.what());
+        Unreadable(path, "Cannot open \"" + path + "\": " + e.what());
         return nullptr;
     } catch (...) {
         return nullptr;

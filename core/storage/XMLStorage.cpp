@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/Assert.h"
+#include "core/base/DataDamage.h"
 #include "core/base/FileReplace.h"
 #include "core/base/Log.h"
 #include "core/base/ParamStringUtils.h"
@@ -22,6 +23,13 @@
 #include "core/packs/ResourceReader.h"
 
 namespace {
+
+// A document of the data that does not parse: the log's line, and the file
+// reported with why.
+void Damaged(const std::string& line, const std::string& file, const std::string& why) {
+    Log("STORAGE", line);
+    ReportDataDamage(file, why);
+}
 
 constexpr int kHexFormat = 16;
 
@@ -530,11 +538,11 @@ Ref<IXmlDocument> LoadXmlDocumentFromResource(const std::string& resourcePath) {
     try {
         document = ParseXmlText(ReadStreamText(stream.get()));
     } catch (const std::exception& e) {
-        Log("STORAGE", "\"" + resourcePath + "\" is not well-formed: " + e.what());
+        Damaged("\"" + resourcePath + "\" is not well-formed: " + e.what(), resourcePath, e.what());
         throw;
     }
     if (!document->DocumentElement()) {
-        Log("STORAGE", "\"" + resourcePath + "\" holds no element");
+        Damaged("\"" + resourcePath + "\" holds no element", resourcePath, "it holds no element");
     }
     return document;
 }
@@ -596,7 +604,8 @@ Ref<IHierStorage> GetStorageBySpec(const std::string& spec) {
     // document without an element.
     std::unique_ptr<TStream> stream = OpenResource(file, true);
     if (!stream) {
-        Log("STORAGE", "The out-storage \"" + file + "\" cannot be opened; it reads as empty");
+        Damaged("The out-storage \"" + file + "\" cannot be opened; it reads as empty", file,
+                "it cannot be opened");
     }
     std::string text = ReadStreamText(stream.get());
     if (!key.empty()) text = TCipher_Xtea(key).CodeString(text, paDecode, kHexFormat);
@@ -606,12 +615,13 @@ Ref<IHierStorage> GetStorageBySpec(const std::string& spec) {
     try {
         document = ParseXmlText(text);
     } catch (const std::exception& e) {
-        Log("STORAGE",
-            "The out-storage \"" + file + "\" is not well-formed" + how + ": " + e.what());
+        Damaged("The out-storage \"" + file + "\" is not well-formed" + how + ": " + e.what(), file,
+                e.what());
         throw EOutStorageError(file, e.what());
     }
     if (stream && !document->DocumentElement()) {
-        Log("STORAGE", "The out-storage \"" + file + "\" holds no element" + how);
+        Damaged("The out-storage \"" + file + "\" holds no element" + how, file,
+                "it holds no element");
     }
     // Out-storages of this document's nodes load (and log) on their own.
     Ref<IHierStorage> storage = AttachedStorage(document, file);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/base/AsciiText.h"
+#include "core/base/DataDamage.h"
 #include "core/base/Log.h"
 
 namespace {
@@ -81,11 +82,13 @@ bool TEngineAudio::ReadWholeFile(const std::string& fileName, std::vector<uint8_
         if (host_.openStream) stream = host_.openStream(fileName);
         if (!stream) {
             Log(std::string(what) + " not found: " + fileName);
+            ReportDataDamage(fileName, "it is missing or cannot be opened");
             return false;
         }
         const int64_t size = stream->GetSize() - stream->GetPosition();
         if (size <= 0) {
             Log(std::string(what) + " is empty: " + fileName);
+            ReportDataDamage(fileName, "it is empty");
             return false;
         }
         data.resize(static_cast<size_t>(size));
@@ -93,9 +96,15 @@ bool TEngineAudio::ReadWholeFile(const std::string& fileName, std::vector<uint8_
         return true;
     } catch (const std::exception& e) {
         Log(std::string(what) + " not read: " + fileName + ": " + e.what());
+        ReportDataDamage(fileName, e.what());
         data.clear();
         return false;
     }
+}
+
+void TEngineAudio::ReportLoadFault(const std::string& fileName) {
+    const std::string fault = backend_->LastLoadFault();
+    if (!fault.empty()) ReportDataDamage(fileName, fault);
 }
 
 TMusicHandle TEngineAudio::LoadMusic(const std::string& fileName) {
@@ -105,6 +114,7 @@ TMusicHandle TEngineAudio::LoadMusic(const std::string& fileName) {
     if (!ReadWholeFile(fileName, data, "music")) return 0;
     const TMusicHandle handle = backend_->LoadMusic(data.data(), data.size(), true);
     if (handle == 0) Log("music not loaded: " + fileName);
+    ReportLoadFault(fileName);
     return handle;
 }
 
@@ -120,6 +130,7 @@ TSampleHandle TEngineAudio::LoadSample(const std::string& fileName, uint16_t max
     if (!ReadWholeFile(fileName, data, "sound")) return 0;
     const TSampleHandle handle = backend_->LoadSample(data.data(), data.size(), maxPlaybacks, loop);
     if (handle == 0) Log("sound not loaded: " + fileName);
+    ReportLoadFault(fileName);
     return handle;
 }
 

@@ -173,6 +173,8 @@ private:
     void Log(const std::string& message) const;
     // The whole file, or false (with a log line) when it cannot be read.
     bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& data, const char* what);
+    // The fault the backend found in the file it last loaded, reported.
+    void ReportLoadFault(const std::string& fileName);
     Ref<IResource> FindResource(const std::string& name) const;
     Ref<IMusicResource> FindMusicResource(const Ref<IMusic>& music) const;
     // The music volume as the backend takes it (never a "keep" value).

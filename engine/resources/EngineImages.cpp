@@ -9,6 +9,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/base/DataDamage.h"
 #include "core/base/Log.h"
 #include "core/base/Streams.h"
 #include "engine/resources/DecodeAhead.h"
@@ -34,8 +35,10 @@ void LogImage(const std::string& message) {
     Log("IMAGE", message);
 }
 
+// The picture in the file what is damaged.
 void LogFailure(const char* kind, const std::string& what, const char* reason) {
     LogImage("cannot decode " + std::string(kind) + " \"" + what + "\": " + reason);
+    ReportDataDamage(what, reason);
 }
 
 bool SizeAllowed(uint32_t width, uint32_t height) {
@@ -52,7 +55,7 @@ Ref<ISurface> NewSurface(uint32_t width, uint32_t height, const char* kind,
         if (!surface->HasPixels()) return nullptr;
         return surface;
     } catch (const std::bad_alloc&) {
-        LogFailure(kind, what, "out of memory");
+        LogImage("cannot decode " + std::string(kind) + " \"" + what + "\": out of memory");
         return nullptr;
     }
 }
@@ -404,6 +407,7 @@ bool OpenPictureFile(IResourceOwner* owner, const std::string& file, const std::
     if (!out.stream) {
         LogImage("the file \"" + file + "\" of the resource \"" + resource +
                  "\" is missing or cannot be opened");
+        ReportDataDamage(file, "it is missing or cannot be opened");
         return false;
     }
     if (auto* memory = dynamic_cast<TMemoryStream*>(out.stream.get())) {
@@ -419,6 +423,7 @@ bool OpenPictureFile(IResourceOwner* owner, const std::string& file, const std::
 
 void LogUnreadable(const std::string& file, const std::exception& e) {
     LogImage("cannot read \"" + file + "\": " + e.what());
+    ReportDataDamage(file, e.what());
 }
 
 // The file through the owner, decoded by decode; null when it cannot be

@@ -121,6 +121,9 @@ public:
     TImageFormat GetFormat() const { return format_; }
     void SetFormat(TImageFormat format) { format_ = format; }
     bool IsDecoded() const { return decoded_; }
+    // This load tried to decode the picture and got none (a decode ahead
+    // still running has not failed yet).
+    bool DecodeFailed() const { return decoded_ && !ahead_ && !surface_; }
 
     // Decoding ahead (engine/resources/DecodeAhead.h). For a PNG or JPEG
     // picture waiting for its first use, does what that use would do up to

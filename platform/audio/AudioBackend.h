@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/base/Interface.h"
 
@@ -46,6 +47,10 @@ public:
     // handle is also the music's channel. 0 when the data cannot be read.
     virtual TAudioHandle LoadMusic(const void* data, size_t size, bool loop) = 0;
     virtual bool FreeMusic(TAudioHandle music) = 0;
+    // Why the last LoadMusic or LoadSample could not read its data, or what
+    // the data it loaded lacks (a module cut short plays, its missing sound
+    // as silence); empty when the data was whole or the backend is closed.
+    virtual std::string LastLoadFault() const = 0;
 
     // A WAV (PCM 8 or 16 bit, mono or stereo) or Ogg Vorbis sample from
     // memory, resampled to the output rate. At most `maxPlaybacks` channels

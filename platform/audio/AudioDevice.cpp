@@ -236,12 +236,14 @@ bool TAudioDevice::Pause() {
 }
 
 TAudioHandle TAudioDevice::LoadMusic(const void* data, size_t size, bool loop) {
+    loadFault_.clear();
     if (!open_) return 0;
     std::string error;
     if (data && IsOggData(data, size)) {
         auto pcm = std::make_unique<TPcmData>();
         if (!DecodeOggVorbis(data, size, *pcm, error) || !ResamplePcm(*pcm, mixer_.Rate(), error)) {
             Log("music not loaded: " + error);
+            loadFault_ = error;
             return 0;
         }
         std::lock_guard lock(mutex_);
@@ -250,11 +252,15 @@ TAudioHandle TAudioDevice::LoadMusic(const void* data, size_t size, bool loop) {
     TModulePtr module = LoadModule(data, size, loop, error);
     if (!module) {
         Log("music not loaded: " + error);
+        loadFault_ = error;
         return 0;
     }
     // A module cut short plays what is left, its missing sound as silence.
     const std::string cut = ModuleShortfall(data, size);
-    if (!cut.empty()) Log("music is damaged: " + cut);
+    if (!cut.empty()) {
+        Log("music is damaged: " + cut);
+        loadFault_ = cut;
+    }
     TAudioHandle handle;
     {
         std::lock_guard lock(mutex_);
@@ -273,12 +279,14 @@ bool TAudioDevice::FreeMusic(TAudioHandle music) {
 
 TAudioHandle TAudioDevice::LoadSample(const void* data, size_t size, uint16_t maxPlaybacks,
                                       bool loop) {
+    loadFault_.clear();
     if (!open_) return 0;
     std::string error;
     auto pcm = std::make_unique<TPcmData>();
     if (!data || !DecodeSampleFile(data, size, *pcm, error) ||
         !ResamplePcm(*pcm, mixer_.Rate(), error)) {
-        Log("sample not loaded: " + (data ? error : std::string("no data")));
+        loadFault_ = data ? error : std::string("no data");
+        Log("sample not loaded: " + loadFault_);
         return 0;
     }
     TAudioHandle handle;

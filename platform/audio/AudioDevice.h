@@ -39,6 +39,7 @@ public:
     bool Start() override;
     bool Pause() override;
     TAudioHandle LoadMusic(const void* data, size_t size, bool loop) override;
+    std::string LastLoadFault() const override { return loadFault_; }
     bool FreeMusic(TAudioHandle music) override;
     TAudioHandle LoadSample(const void* data, size_t size, uint16_t maxPlaybacks,
                             bool loop) override;
@@ -70,4 +71,5 @@ private:
     uint32_t deviceId_ = 0;  // SDL's device, 0 when pulling by hand
     bool sdlAudioLeft_ = false;  // SDL's audio started by a failed Open
     std::vector<float> int16Scratch_;
+    std::string loadFault_;  // of the last LoadMusic or LoadSample
 };

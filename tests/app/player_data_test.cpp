@@ -9,6 +9,7 @@
 // build folder.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -337,6 +338,37 @@ TEST_F(PlayerData, WithoutAPlayerFolderTheGameSavesNothingAndSaysSoOnce) {
         EXPECT_EQ(changed, std::vector<std::string>{}) << "the data folder was changed";
         EXPECT_TRUE(fs::is_empty(readOnly.Path()));
     }
+}
+
+// A first start whose players cannot be saved ("users.dat" a folder, as a
+// damaged disk or another program may leave it): the player is made all the
+// same and told once that players are not kept; the game plays on with
+// saving off (a second player and an option change tell nothing more), and
+// nothing is written in place of the folder.
+TEST_F(PlayerData, AFirstPlayerThatCannotBeSavedPlaysOnWithSavingOffAndIsToldOnce) {
+    TTempDir home{"player-data-home"};
+    const fs::path folder = PlayerFolder(home.Path());
+    fs::create_directories(folder / GetUsersFileName());
+    ASSERT_NO_FATAL_FAILURE(Launch("users-a-folder", {"XDG_DATA_HOME=" + home.Path().string()}));
+    ASSERT_TRUE(steps.Settle("GS_Main GS_NewUser"));
+    ASSERT_TRUE(steps.TypeName("Ada"));
+    ASSERT_NO_FATAL_FAILURE(ExpectToldAndDismiss("GS_Main", "players_not_kept"));
+    // The player plays: the main menu greets her and leads on.
+    ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 452, "button_profiles"));
+    ASSERT_TRUE(steps.ClickOn("GS_Main GS_UserProfiles", 500, 220, "listbox_profiles"));
+    ASSERT_TRUE(steps.Settle("GS_Main GS_UserProfiles GS_NewUser"));
+    ASSERT_TRUE(steps.TypeName("Bea"));
+    ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 378, "button_options"));
+    ASSERT_TRUE(steps.ClickOn("GS_Main GS_Options", 628, 330, "checkbox_showhints"));
+    ASSERT_TRUE(steps.ClickOn("GS_Main GS_Options", 624, 568, "button_close"));
+    ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 304, "button_start"));
+    ASSERT_TRUE(steps.Settle("GS_Main GS_History"));
+    driver.Signal(SIGTERM);
+    ASSERT_TRUE(driver.WaitForExit(kTimeout));
+    EXPECT_EQ(driver.ExitStatus(), 0);
+    EXPECT_EQ(Notices(), std::vector<std::string>{"players_not_kept"});
+    EXPECT_TRUE(fs::is_directory(folder / GetUsersFileName()));
+    EXPECT_TRUE(fs::is_empty(folder / GetUsersFileName()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/storage/XMLStorage.h"
 #include "engine/audio/SoundResources.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/DamageCapture.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/WavFile.h"
 
@@ -124,6 +125,52 @@ TEST_F(SoundThroughEngine, RemovingTheGroupFreesTheSample) {
     EXPECT_FALSE(engine->GetResource("Beep"));
     EXPECT_EQ(Device()->GetSampleChannel(sample), 0u) << "the sample is gone from the mixer";
     EXPECT_EQ(Ref<IEngine>(engine)->PlaySound(Beep()), 0u);
+}
+
+// A sound or a music that cannot be read or decoded is reported as damaged
+// data by the file the data names, with the decoder's reason; a whole one,
+// and a sound the engine refuses for want of room, are not.
+TEST_F(SoundThroughEngine, DamagedSoundsAndMusicAreReportedWithTheirFile) {
+    StartEngine();
+    ASSERT_TRUE(engine->IsSoundAvailable());
+    const std::string wav = MakeWav16(kRate, 1, std::vector<int16_t>(kRate / 10, 16384));
+    const std::string ogg = ReadFileBytes(QM_TESTS_DIR "/platform/data/audio/sine440_22050_mono.ogg");
+    ASSERT_GT(ogg.size(), 1000u);
+    std::string garbage(4096, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 2654435761u) >> 13);
+    const struct {
+        const char* file;
+        const std::string* bytes;  // null: no file
+        size_t length;
+        bool music;
+        const char* why;  // empty: not reported
+    } cases[] = {
+        {"sounds/whole.wav", &wav, wav.size(), false, ""},
+        {"sounds/cut.wav", &wav, wav.size() / 2, false, "truncated sound data"},
+        {"sounds/garbage.wav", &garbage, garbage.size(), false, "unknown sound format"},
+        {"sounds/empty.wav", &wav, 0, false, "it is empty"},
+        {"sounds/gone.wav", nullptr, 0, false, "it is missing or cannot be opened"},
+        {"music/whole.ogg", &ogg, ogg.size(), true, ""},
+        {"music/cut.ogg", &ogg, ogg.size() / 2, true, "truncated Ogg stream"},
+        {"music/garbage.mod", &garbage, garbage.size(), true, "*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.bytes) data.Write(c.file, c.bytes->substr(0, c.length));
+        TDamageCapture damage;
+        const uint32_t handle = c.music ? engine->LoadMusic(c.file) : engine->LoadSample(c.file, 1, false);
+        if (std::string(c.why).empty()) {
+            EXPECT_NE(handle, 0u);
+            EXPECT_TRUE(damage.Reports().empty());
+            continue;
+        }
+        EXPECT_EQ(handle, 0u);
+        ASSERT_EQ(damage.Files(), std::vector<std::string>{c.file});
+        if (std::string(c.why) != "*") {
+            EXPECT_EQ(damage.Reports()[0].why, c.why);
+        }
+        EXPECT_FALSE(damage.Reports()[0].why.empty());
+    }
 }
 
 }  // namespace

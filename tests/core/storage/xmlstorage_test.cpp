@@ -16,6 +16,7 @@
 
 #include "core/packs/Cipher.h"
 #include "core/storage/XMLStorage.h"
+#include "tests/support/DamageCapture.h"
 #include "tests/support/KillTest.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -418,9 +419,10 @@ TEST_F(XmlStorage, WritingOutsideTheFolderIsRefused) {
     SaveStorageBySpec(node, "");  // no file: nothing happens
 }
 
-// Each failure writes one line naming the file and what failed; a missing
-// file handed to the probing loaders writes nothing.
-TEST_F(XmlStorage, LoadFailuresAreLoggedOnceWithTheFileName) {
+// Each failure writes one line naming the file and what failed, and reports
+// the file as damaged data; a missing file handed to the probing loaders
+// writes and reports nothing, and a text that is no file is only logged.
+TEST_F(XmlStorage, LoadFailuresAreLoggedAndReportedOnceWithTheFileName) {
     Write("bad.xml", "<a><b></a>");
     Write("empty.xml", "");
     Write("secret.dat", Enciphered("<s v=\"1\"/>", "right"));
@@ -430,46 +432,59 @@ TEST_F(XmlStorage, LoadFailuresAreLoggedOnceWithTheFileName) {
         const char* what;
         std::function<void()> load;
         std::vector<std::string> lines;
+        std::vector<std::string> damaged;
     } cases[] = {
-        {"missing file", [] { EXPECT_FALSE(LoadStorageFromFile("missing.xml")); }, {}},
+        {"missing file", [] { EXPECT_FALSE(LoadStorageFromFile("missing.xml")); }, {}, {}},
         {"missing file, root loader",
          [] { EXPECT_FALSE(MakeRef<TXMLStorage>()->LoadFromFile("missing.xml")); },
+         {},
          {}},
         {"not well-formed",
          [] { EXPECT_THROW(LoadStorageFromFile("bad.xml"), Exception); },
-         {"STORAGE: \"bad.xml\" is not well-formed: \"b\" expected"}},
+         {"STORAGE: \"bad.xml\" is not well-formed: \"b\" expected"},
+         {"bad.xml"}},
         {"not well-formed, root loader",
          [] { EXPECT_FALSE(MakeRef<TXMLStorage>()->LoadFromFile("bad.xml")); },
-         {"STORAGE: \"bad.xml\" is not well-formed: \"b\" expected"}},
+         {"STORAGE: \"bad.xml\" is not well-formed: \"b\" expected"},
+         {"bad.xml"}},
         {"no element",
          [] { EXPECT_THROW(LoadStorageFromFile("empty.xml"), Exception); },
-         {"STORAGE: \"empty.xml\" holds no element"}},
+         {"STORAGE: \"empty.xml\" holds no element"},
+         {"empty.xml"}},
         {"no element, root loader",
          [] { EXPECT_FALSE(MakeRef<TXMLStorage>()->LoadFromFile("empty.xml")); },
-         {"STORAGE: \"empty.xml\" holds no element"}},
+         {"STORAGE: \"empty.xml\" holds no element"},
+         {"empty.xml"}},
         {"text",
          [] { EXPECT_FALSE(MakeRef<TXMLStorage>()->LoadFromXML("<broken")); },
-         {"STORAGE: A storage text did not load: Incomplete element definition"}},
+         {"STORAGE: A storage text did not load: Incomplete element definition"},
+         {}},
         {"unreadable pack",
          [] { EXPECT_FALSE(LoadStorageFromFile("pk/x.xml")); },
-         {"PACK: The pack \"pk.zip\" is damaged: it is no readable ZIP archive"}},
+         {"PACK: The pack \"pk.zip\" is damaged: it is no readable ZIP archive"},
+         {"pk/x.xml"}},
         {"missing out-storage",
          [] {
              EXPECT_EQ(GetStorageBySpec("\\file=absent.xml")->GetValue("v", "d").ToString(), "d");
          },
-         {"STORAGE: The out-storage \"absent.xml\" cannot be opened; it reads as empty"}},
+         {"STORAGE: The out-storage \"absent.xml\" cannot be opened; it reads as empty"},
+         {"absent.xml"}},
         {"out-storage of a node",
          [] { EXPECT_TRUE(GetStorageBySpec("\\file=outer.xml")->GetChild("n", 0)); },
-         {"STORAGE: The out-storage \"gone.xml\" cannot be opened; it reads as empty"}},
+         {"STORAGE: The out-storage \"gone.xml\" cannot be opened; it reads as empty"},
+         {"gone.xml"}},
         {"out-storage not well-formed",
          [] { EXPECT_THROW(GetStorageBySpec("\\file=bad.xml"), Exception); },
-         {"STORAGE: The out-storage \"bad.xml\" is not well-formed: \"b\" expected"}},
+         {"STORAGE: The out-storage \"bad.xml\" is not well-formed: \"b\" expected"},
+         {"bad.xml"}},
     };
     for (const auto& c : cases) {
         ClearStorageCache();
         TLogCapture log;
+        TDamageCapture damage;
         c.load();
         EXPECT_EQ(log.Lines(), c.lines) << c.what;
+        EXPECT_EQ(damage.Files(), c.damaged) << c.what;
     }
     // A wrong key gives bytes that do not parse, or parse to no element.
     TLogCapture log;

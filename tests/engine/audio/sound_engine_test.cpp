@@ -101,6 +101,7 @@ public:
         calls.push_back("FreeMusic(" + std::to_string(music) + ")");
         return open_;
     }
+    std::string LastLoadFault() const override { return {}; }
     TAudioHandle LoadSample(const void*, size_t size, uint16_t max, bool loop) override {
         calls.push_back("LoadSample(" + std::to_string(size) + "," + std::to_string(max) + "," +
                         std::to_string(loop) + ")");

@@ -11,6 +11,7 @@
 #include "engine/resources/DecodeAhead.h"
 #include "engine/resources/EngineImages.h"
 #include "tests/engine/resources/ImageFixtures.h"
+#include "tests/support/DamageCapture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/TempDir.h"
@@ -532,17 +533,29 @@ std::vector<TBadFile> WriteBadFiles(TTempDir& dir) {
     return cases;
 }
 
-TEST_F(ImagesTest, BadFilesGiveNoSurfaceAndALogLine) {
+// Each is also reported as a damaged file of the data, once, by the name
+// the resource gives it, so that the game can tell the player.
+TEST_F(ImagesTest, BadFilesGiveNoSurfaceALogLineAndADamageReport) {
     for (const TBadFile& bad : WriteBadFiles(dir)) {
         SCOPED_TRACE(bad.file);
         log.Clear();
+        TDamageCapture damage;
         Ref<TImageResource> image = Open(dir.Path().string(), bad.file, bad.format);
         EXPECT_FALSE(image->GetSurface());
         EXPECT_EQ(image->GetWidth(), 0);
         EXPECT_EQ(image->GetHeight(), 0);
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_TRUE(log.Has({"IMAGE: ", bad.file})) << log.Lines()[0];
+        EXPECT_EQ(damage.Files(), std::vector<std::string>{bad.file});
     }
+}
+
+// A picture whose file is not there at all is data the game lacks too.
+TEST_F(ImagesTest, AMissingPictureFileIsReportedDamaged) {
+    TDamageCapture damage;
+    EXPECT_FALSE(Open(dir.Path().string(), "gone.png", "png")->GetSurface());
+    ASSERT_EQ(damage.Files(), std::vector<std::string>{"gone.png"});
+    EXPECT_EQ(damage.Reports()[0].why, "it is missing or cannot be opened");
 }
 
 TEST_F(ImagesTest, BadJpngColourFileGivesNoSurface) {
@@ -644,9 +657,11 @@ TEST_F(DecodeAheadTest, ADamagedPictureIsLoggedOnceAndLeftBlank) {
     const std::vector<TBadFile> cases = WriteBadFiles(dir);
     std::vector<Ref<TImageResource>> images;
     for (const TBadFile& bad : cases) images.push_back(OnDemand(bad.file, bad.format));
+    TDamageCapture damage;
     TImageDecodeAhead ahead(2);
     ahead.Start(Resources(images));
     ahead.Finish();
+
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].file);
         EXPECT_FALSE(images[i]->GetSurface());
@@ -660,6 +675,14 @@ TEST_F(DecodeAheadTest, ADamagedPictureIsLoggedOnceAndLeftBlank) {
                   1);
     }
     EXPECT_EQ(log.Lines().size(), cases.size());
+    // Each is reported once, whether its header or its pixels are damaged,
+    // and whether it was decoded ahead or at its use.
+    std::vector<std::string> files;
+    for (const TBadFile& bad : cases) files.push_back(bad.file);
+    std::vector<std::string> reported = damage.Files();
+    std::sort(files.begin(), files.end());
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, files);
 }
 
 TEST_F(DecodeAheadTest, OnlyAPngOrJpegWaitingForItsFirstUseIsDecodedAhead) {
