@@ -195,6 +195,16 @@ std::string ExpandResourcePath(const std::string& path) {
     return result;
 }
 
+// Why the last search on this thread found something it could not open.
+thread_local std::string g_lastOpenFailure;
+
+// A file or pack that is there but cannot be read: one line to the log, and
+// the first of a search kept as its failure.
+void OpenFailed(const std::string& why) {
+    Log("PACK", why);
+    if (g_lastOpenFailure.empty()) g_lastOpenFailure = why;
+}
+
 std::unique_ptr<TStream> SearchResource(std::string path) {
     if (path.find('/') == std::string::npos) path.insert(0, "./");
 
@@ -202,7 +212,7 @@ std::unique_ptr<TStream> SearchResource(std::string path) {
     if (current && IsUnder(path, current->Path())) {
         auto stream = current->OpenFile(path.substr(current->Path().size() + 1));
         if (!current->Failure().empty()) {
-            Log("PACK", current->Failure());
+            OpenFailed(current->Failure());
             return nullptr;
         }
         // A pack answers for everything under it. A folder's miss is searched
@@ -219,7 +229,7 @@ std::unique_ptr<TStream> SearchResource(std::string path) {
         prefix.resize(slash);
         auto reader = std::make_unique<TResourceReader>(prefix);
         if (reader->GetKind() == TResourceReader::kNothing) {
-            if (!reader->Failure().empty()) Log("PACK", reader->Failure());
+            if (!reader->Failure().empty()) OpenFailed(reader->Failure());
             continue;
         }
         if (auto stream = reader->OpenFile(entry)) {
@@ -227,7 +237,7 @@ std::unique_ptr<TStream> SearchResource(std::string path) {
             return stream;
         }
         if (!reader->Failure().empty()) {
-            Log("PACK", reader->Failure());
+            OpenFailed(reader->Failure());
             return nullptr;
         }
         // Every shorter prefix is a folder above this one and would look for
@@ -278,14 +288,19 @@ std::unique_ptr<TStream> OpenResource(const std::string& path, bool search) {
             throw;
         }
     }
+    g_lastOpenFailure.clear();
     try {
         return SearchResource(ExpandResourcePath(path));
     } catch (const std::exception& e) {
-        Log("PACK", "Cannot open \"" + path + "\": " + e.what());
+        OpenFailed("Cannot open \"" + path + "\": " + e.what());
         return nullptr;
     } catch (...) {
         return nullptr;
     }
+}
+
+const std::string& LastOpenFailure() {
+    return g_lastOpenFailure;
 }
 
 std::string ReadStreamText(TStream* stream) {
