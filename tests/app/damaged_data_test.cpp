@@ -78,6 +78,23 @@ std::string WindowText(const TShot& shot) {
     return text;
 }
 
+// The window's rows, the empty ones below its last text left out.
+std::vector<std::string> WindowLines(const TShot& shot) {
+    std::vector<std::string> lines;
+    const std::string text = WindowText(shot);
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// Rows as one text, a line each.
+std::string Joined(const std::vector<std::string>& rows) {
+    std::string all;
+    for (const std::string& row : rows) all += row + "\n";
+    return all;
+}
+
 // Every printable ASCII character has a glyph of its own, and so has the mark
 // drawn for any other: no two draw alike, so the window's text reads back
 // from its pixels one way only.
@@ -212,22 +229,26 @@ protected:
         return shot;
     }
 
+    // Waits until the window's last row is last (UTF-8); the shot, empty
+    // when it never was. rows: the window's rows then, or as last seen.
+    TShot WaitForLastRow(const std::string& last, std::vector<std::string>& rows) {
+        const std::string drawn = AsDrawn(last);
+        const TShot shot = driver.WaitFor(
+            [&](const TShot& s) {
+                rows = WindowLines(s);
+                return !rows.empty() && rows.back() == drawn;
+            },
+            kTimeout);
+        if (!shot.Empty()) rows = WindowLines(shot);
+        return shot;
+    }
+
     static constexpr char kDamagedTitle[] = "Quillmarch: the data of the game is damaged";
 
     TX11Driver driver;
     std::unique_ptr<TTempDir> home;
     fs::path artifacts = fs::path(QM_ARTIFACTS_DIR) / "damaged-data";
 };
-
-// The window's rows, the empty ones below its last text left out.
-std::vector<std::string> WindowLines(const TShot& shot) {
-    std::vector<std::string> lines;
-    const std::string text = WindowText(shot);
-    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
 
 // The key the build enciphers the game definition and the resource lists
 // with.
@@ -453,8 +474,7 @@ TEST_F(DamagedData, TheWindowShowsTheTextAsTheSystemWritesIt) {
                                     data / "", reason));
         if (shot.Empty()) continue;
         const std::vector<std::string> rows = WindowLines(shot);
-        std::string all;
-        for (const std::string& row : rows) all += row + "\n";
+        const std::string all = Joined(rows);
         EXPECT_EQ(all.find('\x01'), std::string::npos) << "a cell no glyph of the font:\n" << all;
         EXPECT_NE(std::find(rows.begin(), rows.end(), "  data/ini/Quillmarch.ini"), rows.end())
             << all;
@@ -485,19 +505,10 @@ TEST_F(DamagedData, TheWindowBreaksItsLinesBetweenWordsAndFoldersAndShowsThemAll
         "Close the window or press Escape to end."};
 
     ASSERT_TRUE(Launch(folder, "long-lines"));
-    const std::string last = AsDrawn(text.back());
-    const TShot shot = driver.WaitFor(
-        [&](const TShot& s) {
-            const std::vector<std::string> lines = WindowLines(s);
-            return !lines.empty() && lines.back() == last;
-        },
-        kTimeout);
-    const std::vector<std::string> shown =
-        shot.Empty() ? WindowLines(driver.Shot()) : WindowLines(shot);
+    std::vector<std::string> shown;
+    const TShot shot = WaitForLastRow(text.back(), shown);
     if (!shot.Empty()) WriteShotPng(shot, (artifacts / "long-lines.png").string());
-    std::string all;
-    for (const std::string& line : shown) all += line + "\n";
-    SCOPED_TRACE("the window shows:\n" + all);
+    SCOPED_TRACE("the window shows:\n" + Joined(shown));
     EXPECT_FALSE(shot.Empty()) << "the last line never showed";
     EXPECT_GT(shown.size(), size_t(480 / TBuiltInTextLayout::kLine));  // more than 480 pixels hold
 
@@ -544,18 +555,9 @@ TEST_F(DamagedData, AVeryLongDataPathIsShortenedInItsMiddleAndTheWindowFitsTheSc
     const std::string path = folder.string() + "/";
 
     ASSERT_TRUE(Launch(folder, "very-long-path"));
-    const std::string last = "Close the window or press Escape to end.";
-    const TShot shot = driver.WaitFor(
-        [&](const TShot& s) {
-            const std::vector<std::string> lines = WindowLines(s);
-            return !lines.empty() && lines.back() == last;
-        },
-        kTimeout);
-    const std::vector<std::string> rows =
-        shot.Empty() ? WindowLines(driver.Shot()) : WindowLines(shot);
-    std::string all;
-    for (const std::string& row : rows) all += row + "\n";
-    SCOPED_TRACE("the window shows:\n" + all);
+    std::vector<std::string> rows;
+    const TShot shot = WaitForLastRow("Close the window or press Escape to end.", rows);
+    SCOPED_TRACE("the window shows:\n" + Joined(rows));
     ASSERT_FALSE(shot.Empty()) << "the last line never showed";
     WriteShotPng(shot, (artifacts / "very-long-path.png").string());
     EXPECT_LE(shot.height, driver.ScreenHeight());
@@ -587,6 +589,8 @@ TEST_F(DamagedData, AVeryLongDataPathIsShortenedInItsMiddleAndTheWindowFitsTheSc
     EXPECT_TRUE(path.starts_with(start)) << start;
     EXPECT_TRUE(path.ends_with(end)) << end;
     EXPECT_LT(start.size() + end.size(), path.size());
+    EXPECT_LE(std::max(start.size(), end.size()) - std::min(start.size(), end.size()), 1u)
+        << "not shortened in its middle";
     std::string reason;
     for (size_t i = to + 1; i + 2 < rows.size(); ++i) reason += rows[i];
     EXPECT_EQ(Squeezed(reason),
