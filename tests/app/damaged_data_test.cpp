@@ -43,7 +43,10 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-const milliseconds kTimeout(20000);
+// A bound on a hang, never a wait: each wait ends as soon as the window or
+// the program does what it waits for. A sanitizer build starting on a
+// heavily loaded machine can take tens of seconds to show its window.
+const milliseconds kTimeout(60000);
 
 // The lines the no-game window shows, read back from its pixels glyph by
 // glyph ("\x01" for a cell that holds no glyph of the font, kBuiltInMark for
@@ -210,7 +213,10 @@ protected:
                        const std::string& title = kDamagedTitle) {
         const ::testing::AssertionResult launched = Launch(data, run);
         EXPECT_TRUE(launched);
-        if (!launched) return {};
+        if (!launched) {
+            driver.WaitForExit(milliseconds(0));  // ends it, as the next case starts its own
+            return {};
+        }
         // From the moment it is seen, not only once it has been drawn.
         EXPECT_EQ(driver.Title(), title) << "as the window was first seen";
         std::string shown;
