@@ -1,20 +1,31 @@
 // The text of the window the program shows when there is no game to run: a
-// 5 by 7 pixel font built into the program, and where the window puts its
-// lines. Small letters are drawn as capitals, and a character the font lacks
-// as "?".
+// 5 by 7 pixel font built into the program, and how the window lays out its
+// lines. The font holds every printable ASCII character, small letters as
+// small letters; any other character is drawn as a box, one per character.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/base/Utf8.h"
+
+// 7 rows above the base line and 2 below it for the descenders of small
+// letters.
 struct TBuiltInGlyph {
     char c;
-    std::array<uint8_t, 7> rows;  // bit 4 is the leftmost pixel
+    std::array<uint8_t, 9> rows;  // bit 4 is the leftmost pixel
 };
 
+// The cell of a character the font lacks.
+inline constexpr char kBuiltInMark = '\x7F';
+
+// Capitals and digits fill the 7 rows above the base line; small letters
+// are 5 rows high, 7 with an ascender, and g, j, p, q and y reach 2 rows
+// below the base line, as do the tails of "," and ";".
 inline constexpr TBuiltInGlyph kBuiltInGlyphs[] = {
     {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
     {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
@@ -42,6 +53,32 @@ inline constexpr TBuiltInGlyph kBuiltInGlyphs[] = {
     {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
     {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
     {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+    {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},
+    {'b', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x1E}},
+    {'c', {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E}},
+    {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}},
+    {'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}},
+    {'f', {0x06, 0x09, 0x08, 0x1C, 0x08, 0x08, 0x08}},
+    {'g', {0x00, 0x00, 0x0F, 0x11, 0x11, 0x11, 0x0F, 0x01, 0x0E}},
+    {'h', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11}},
+    {'i', {0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E}},
+    {'j', {0x02, 0x00, 0x06, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {'k', {0x10, 0x10, 0x12, 0x14, 0x18, 0x14, 0x12}},
+    {'l', {0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'m', {0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11}},
+    {'n', {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11}},
+    {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},
+    {'p', {0x00, 0x00, 0x1E, 0x11, 0x11, 0x11, 0x1E, 0x10, 0x10}},
+    {'q', {0x00, 0x00, 0x0F, 0x11, 0x11, 0x11, 0x0F, 0x01, 0x01}},
+    {'r', {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}},
+    {'s', {0x00, 0x00, 0x0F, 0x10, 0x0E, 0x01, 0x1E}},
+    {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}},
+    {'u', {0x00, 0x00, 0x11, 0x11, 0x11, 0x13, 0x0D}},
+    {'v', {0x00, 0x00, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'w', {0x00, 0x00, 0x11, 0x11, 0x15, 0x15, 0x0A}},
+    {'x', {0x00, 0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11}},
+    {'y', {0x00, 0x00, 0x11, 0x11, 0x11, 0x11, 0x0F, 0x01, 0x0E}},
+    {'z', {0x00, 0x00, 0x1F, 0x02, 0x04, 0x08, 0x1F}},
     {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
     {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
     {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
@@ -52,28 +89,67 @@ inline constexpr TBuiltInGlyph kBuiltInGlyphs[] = {
     {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
     {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
     {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
-    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
-    {'/', {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}},
-    {'\\', {0x00, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00}},
-    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
-    {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}},
+    {'!', {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}},
     {'"', {0x0A, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00}},
+    {'#', {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A}},
+    {'$', {0x04, 0x0F, 0x14, 0x0E, 0x05, 0x1E, 0x04}},
+    {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
+    {'&', {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D}},
+    {'\'', {0x04, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00}},
+    {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}},
+    {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
+    {'*', {0x00, 0x04, 0x15, 0x0E, 0x15, 0x04, 0x00}},
+    {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},
+    {',', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C, 0x04, 0x08}},
+    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+    {'/', {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}},
+    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
+    {';', {0x00, 0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x04, 0x08}},
+    {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}},
+    {'=', {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00}},
+    {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}},
     {'?', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}},
+    {'@', {0x0E, 0x11, 0x17, 0x15, 0x17, 0x10, 0x0F}},
+    {'[', {0x0E, 0x08, 0x08, 0x08, 0x08, 0x08, 0x0E}},
+    {'\\', {0x00, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00}},
+    {']', {0x0E, 0x02, 0x02, 0x02, 0x02, 0x02, 0x0E}},
+    {'^', {0x04, 0x0A, 0x11, 0x00, 0x00, 0x00, 0x00}},
+    {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}},
+    {'`', {0x08, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00}},
+    {'{', {0x02, 0x04, 0x04, 0x08, 0x04, 0x04, 0x02}},
+    {'|', {0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'}', {0x08, 0x04, 0x04, 0x02, 0x04, 0x04, 0x08}},
+    {'~', {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00}},
+    {kBuiltInMark, {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F}},
 };
 
-// The glyph drawn for c; null for a blank.
-inline const TBuiltInGlyph* FindBuiltInGlyph(char c) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// The glyph drawn for a cell; null for a blank.
+inline const TBuiltInGlyph* FindBuiltInGlyph(char cell) {
     for (const TBuiltInGlyph& g : kBuiltInGlyphs)
-        if (g.c == c) return &g;
-    return c == ' ' ? nullptr : FindBuiltInGlyph('?');
+        if (g.c == cell) return &g;
+    return cell == ' ' ? nullptr : FindBuiltInGlyph(kBuiltInMark);
+}
+
+// UTF-8 text as the window's cells, one byte per character: printable ASCII
+// as itself, any other character (beyond ASCII, a control character, a byte
+// that is no UTF-8) kBuiltInMark.
+inline std::string BuiltInCells(std::string_view utf8) {
+    std::string cells;
+    cells.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();) {
+        const char32_t c = ReadUtf8Char(utf8, at);
+        cells += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : kBuiltInMark;
+    }
+    return cells;
 }
 
 // The lines start at (kLeft, kTop) of the window; each pixel of a glyph is a
-// kScale by kScale square, glyphs follow each other kCell apart and lines
+// kScale by kScale square, glyphs follow each other kCell apart and rows
 // kLine apart, and a line longer than kPerLine glyphs goes on below. The
-// window is kHeight high, or taller when its lines need more.
+// window is kHeight high, or taller when its rows need more, up to
+// kMaxHeight: kMaxRows rows, which leave a 768-pixel screen room for a
+// title bar and a panel.
 struct TBuiltInTextLayout {
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
@@ -83,17 +159,19 @@ struct TBuiltInTextLayout {
     static constexpr int kCell = 6 * kScale;
     static constexpr int kLine = 11 * kScale;
     static constexpr int kPerLine = (kWidth - 2 * kLeft) / kCell;
+    static constexpr int kMaxRows = 27;
+    static constexpr int kMaxHeight = 2 * kTop + kMaxRows * kLine;
 
-    // The height of a window showing count lines.
+    // The height of a window showing count rows.
     static constexpr int HeightFor(size_t count) {
         return std::max(kHeight, 2 * kTop + static_cast<int>(count) * kLine);
     }
 };
 
-// A line as the window shows it, in lines of at most perLine characters: a
-// line that is too long is broken at its last blank that fits, or else (a
-// path) after its last "/" or "\" that fits, and only a word with neither is
-// cut at the edge. The lines it goes on in keep its indent.
+// A line as the window shows it, in rows of at most perLine cells: a line
+// that is too long is broken at its last blank that fits, or else (a path)
+// after its last "/" or "\" that fits, and only a word with neither is cut at
+// the edge. The rows it goes on in keep its indent.
 inline std::vector<std::string> WrapBuiltInLine(const std::string& line, size_t perLine) {
     size_t indent = std::min(line.find_first_not_of(' '), line.size());
     if (indent * 2 > perLine) indent = 0;
@@ -119,4 +197,90 @@ inline std::vector<std::string> WrapBuiltInLine(const std::string& line, size_t 
     }
     lines.push_back(rest);
     return lines;
+}
+
+// A line of the window's text in cells; the cells from begin to end (a path)
+// may give way to "..." in their middle when the window cannot show the
+// whole text.
+struct TBuiltInLine {
+    std::string cells;
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+// The line of UTF-8 texts before, path and after, path the part that may be
+// shortened.
+inline TBuiltInLine BuiltInLine(std::string_view before, std::string_view path = {},
+                                std::string_view after = {}) {
+    TBuiltInLine line{BuiltInCells(before)};
+    line.begin = line.cells.size();
+    line.cells += BuiltInCells(path);
+    line.end = line.cells.size();
+    line.cells += BuiltInCells(after);
+    return line;
+}
+
+// The rows the window shows: each line wrapped at perLine cells
+// (WrapBuiltInLine). While they are more than maxRows, the line whose part
+// takes the most rows has its part shortened in its middle, as the game's
+// dialogs shorten a folder, to take a row fewer: as few of the part's cells
+// as do it give way to "...", its first and last cells kept. When the parts
+// can give no more, whole lines of more than one row are shortened so.
+inline std::vector<std::string> LayOutBuiltInText(std::vector<TBuiltInLine> lines, size_t perLine,
+                                                  size_t maxRows) {
+    const auto rowsOf = [perLine](const std::string& cells) {
+        return WrapBuiltInLine(cells, perLine).size();
+    };
+    // A line with removed cells of its part given way to "...".
+    const auto shortened = [](const TBuiltInLine& line, size_t removed) {
+        if (removed == 0) return line.cells;
+        const size_t keep = line.end - line.begin - removed;
+        return line.cells.substr(0, line.begin + (keep + 1) / 2) + "..." +
+               line.cells.substr(line.end - keep / 2);
+    };
+    std::vector<size_t> removed(lines.size(), 0);
+    std::vector<size_t> rows;
+    size_t total = 0;
+    for (const TBuiltInLine& line : lines) total += rows.emplace_back(rowsOf(line.cells));
+    for (const bool wholeLines : {false, true}) {
+        for (size_t i = 0; wholeLines && i < lines.size(); ++i) {
+            if (rows[i] < 2) continue;
+            lines[i].cells = shortened(lines[i], removed[i]);
+            lines[i].begin = 0;
+            lines[i].end = lines[i].cells.size();
+            removed[i] = 0;
+        }
+        while (total > maxRows) {
+            // The line whose part takes the most rows and can still give.
+            size_t most = lines.size();
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (rows[i] > 1 && removed[i] + 2 < lines[i].end - lines[i].begin &&
+                    (most == lines.size() || rows[i] > rows[most])) {
+                    most = i;
+                }
+            }
+            if (most == lines.size()) break;
+            const TBuiltInLine& line = lines[most];
+            const size_t target = rows[most] - 1;
+            // The fewest removed that fit; the most there is when none do.
+            size_t low = removed[most] + 1, high = line.end - line.begin - 2;
+            if (rowsOf(shortened(line, high)) > target) low = high;
+            while (low < high) {
+                const size_t middle = low + (high - low) / 2;
+                if (rowsOf(shortened(line, middle)) <= target) {
+                    high = middle;
+                } else {
+                    low = middle + 1;
+                }
+            }
+            removed[most] = low;
+            total -= rows[most];
+            total += rows[most] = rowsOf(shortened(line, low));
+        }
+    }
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (std::string& row : WrapBuiltInLine(shortened(lines[i], removed[i]), perLine))
+            shown.push_back(std::move(row));
+    return shown;
 }

@@ -4,6 +4,7 @@
 // that says so instead.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -18,7 +19,6 @@
 
 #include "app/BuiltInText.h"
 #include "core/CoreUnits.h"
-#include "core/base/Log.h"
 #include "core/base/Units.h"
 #include "core/packs/ResourceReader.h"
 #include "effects/EffectUnits.h"
@@ -77,26 +77,17 @@ public:
     static constexpr int32_t kWidth = TBuiltInTextLayout::kWidth;
     static constexpr int kScale = TBuiltInTextLayout::kScale;
     static constexpr int kCell = TBuiltInTextLayout::kCell;  // glyph advance
-    static constexpr int kLine = TBuiltInTextLayout::kLine;  // line advance
+    static constexpr int kLine = TBuiltInTextLayout::kLine;  // row advance
 
-    // The lines as the window shows them: long ones wrapped at its edge.
-    static std::vector<std::string> Wrapped(const std::vector<std::string>& lines) {
-        std::vector<std::string> shown;
-        for (const std::string& line : lines) {
-            for (std::string& part : WrapBuiltInLine(line, TBuiltInTextLayout::kPerLine))
-                shown.push_back(std::move(part));
-        }
-        return shown;
-    }
-
-    // shown: wrapped lines; the window is as high as they need.
-    TNoGameWindow(IPlatform& platform, const std::vector<std::string>& shown)
+    // rows: the text as laid out (LayOutBuiltInText); the window is as high
+    // as they need.
+    TNoGameWindow(IPlatform& platform, const std::vector<std::string>& rows)
         : platform_(platform),
-          height_(TBuiltInTextLayout::HeightFor(shown.size())),
+          height_(TBuiltInTextLayout::HeightFor(rows.size())),
           pixels_(static_cast<size_t>(kWidth) * height_, kBackground) {
         int y = TBuiltInTextLayout::kTop;
-        for (const std::string& line : shown) {
-            DrawText(TBuiltInTextLayout::kLeft, y, line);
+        for (const std::string& row : rows) {
+            DrawCells(TBuiltInTextLayout::kLeft, y, row);
             y += kLine;
         }
     }
@@ -121,21 +112,21 @@ private:
     static constexpr uint32_t kBackground = 0xFF20242C;
     static constexpr uint32_t kInk = 0xFFE8E4D8;
 
-    void DrawText(int x, int y, const std::string& text) {
-        for (char c : text) {
+    void DrawCells(int x, int y, const std::string& cells) {
+        for (char c : cells) {
             if (const TBuiltInGlyph* g = FindBuiltInGlyph(c)) DrawGlyph(x, y, *g);
             x += kCell;
         }
     }
 
     void DrawGlyph(int x0, int y0, const TBuiltInGlyph& g) {
-        for (int row = 0; row < 7; ++row)
+        for (size_t row = 0; row < g.rows.size(); ++row)
             for (int col = 0; col < 5; ++col) {
                 if (!(g.rows[row] & (0x10 >> col))) continue;
                 for (int dy = 0; dy < kScale; ++dy)
                     for (int dx = 0; dx < kScale; ++dx) {
                         const int x = x0 + col * kScale + dx;
-                        const int y = y0 + row * kScale + dy;
+                        const int y = y0 + static_cast<int>(row) * kScale + dy;
                         if (x >= 0 && y >= 0 && x < kWidth && y < height_)
                             pixels_[static_cast<size_t>(y) * kWidth + x] = kInk;
                     }
@@ -149,62 +140,96 @@ private:
 
 // Whether the game definition is there. When something is there that cannot
 // be read (a damaged pack or pack entry), damage is the reader's line that
-// says so, which goes on to the log as every line does.
+// says so, which is in the log too.
 bool FindGameDefinition(std::string& damage) {
-    std::vector<std::pair<std::string, std::string>> lines;
-    TLogSink previous = SetLogSink([&lines](std::string_view module, std::string_view message) {
-        lines.emplace_back(module, message);
-    });
     const bool found = OpenResource(GetGameDefinitionPath()) != nullptr;
-    SetLogSink(std::move(previous));
-    for (const auto& [module, message] : lines) {
-        if (damage.empty()) damage = message;
-        Log(module, message);
-    }
+    damage = LastOpenFailure();
     return found;
+}
+
+// A damaged file as the player can look for it: its path in the system's
+// form, and the pack that holds it, if one does (relative to the data
+// folder).
+struct TShownFile {
+    std::string path;
+    std::string pack;
+};
+
+// Where file (a data path, "\" or "/" between its folders) is read from: a
+// pack standing for one of its folders, the nearest first, as the resource
+// reader searches; its entry's path inside the pack then.
+TShownFile LocateDataFile(const std::string& dataFolder, std::string file) {
+    std::replace(file.begin(), file.end(), '\\', '/');
+    for (size_t slash = file.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = file.rfind('/', slash - 1)) {
+        const TResourceReader reader(dataFolder + file.substr(0, slash));
+        if (reader.GetKind() == TResourceReader::kFolder) break;
+        // A damaged pack is still the file the player looks for.
+        if (reader.DiskPath().empty()) continue;
+        std::string pack = reader.DiskPath();
+        if (pack.starts_with(dataFolder)) pack.erase(0, dataFolder.size());
+        return {file.substr(slash + 1), pack};
+    }
+    return {file, {}};
 }
 
 // The window of a data folder without the game (no damage), or whose data
 // the game cannot start without is damaged.
 int ShowNoGameWindow(const std::string& dataFolder, const TStartDamage* damage) {
-    std::vector<std::string> lines;
+    const TShownFile file =
+        LocateDataFile(dataFolder, damage ? damage->file : GetGameDefinitionPath());
+    const std::string inside = file.pack.empty() ? "" : " inside " + file.pack;
+    // The file's lines: its path, and the pack that holds it.
+    const auto fileLines = [&](std::string_view kind) {
+        std::vector<TBuiltInLine> lines = {BuiltInLine(kind), BuiltInLine("  ", file.path)};
+        if (!file.pack.empty()) lines.push_back(BuiltInLine("inside ", file.pack));
+        lines.push_back(BuiltInLine("in the data folder"));
+        lines.push_back(BuiltInLine("  ", dataFolder));
+        return lines;
+    };
+    std::vector<TBuiltInLine> lines;
     if (!damage) {
-        const std::string definition = GetGameDefinitionPath();
         std::fprintf(stderr,
                      "quillmarch: the game is not there yet: there is no game definition "
-                     "\"%s\" in the data folder %s\n",
-                     definition.c_str(), dataFolder.c_str());
-        lines = {"The game is not there yet.",  "",
-                 "There is no game definition", "  " + definition,
-                 "in the data folder",          "  " + dataFolder};
+                     "\"%s\"%s in the data folder %s\n",
+                     file.path.c_str(), inside.c_str(), dataFolder.c_str());
+        lines = {BuiltInLine("The game is not there yet."), BuiltInLine("")};
+        for (TBuiltInLine& line : fileLines("There is no game definition"))
+            lines.push_back(std::move(line));
     } else {
         std::string kind = damage->kind;
         if (!kind.empty()) kind[0] = static_cast<char>(std::tolower(kind[0]));
         std::fprintf(stderr,
-                     "quillmarch: the data of the game is damaged: %s \"%s\" in the data "
+                     "quillmarch: the data of the game is damaged: %s \"%s\"%s in the data "
                      "folder %s cannot be read: %s\n",
-                     kind.c_str(), damage->file.c_str(), dataFolder.c_str(),
+                     kind.c_str(), file.path.c_str(), inside.c_str(), dataFolder.c_str(),
                      damage->reason.c_str());
-        lines = {"The data of the game is damaged.",
-                 "",
-                 damage->kind,
-                 "  " + damage->file,
-                 "in the data folder",
-                 "  " + dataFolder,
-                 "cannot be read:",
-                 damage->reason};
+        lines = {BuiltInLine("The data of the game is damaged."), BuiltInLine("")};
+        for (TBuiltInLine& line : fileLines(damage->kind)) lines.push_back(std::move(line));
+        lines.push_back(BuiltInLine("cannot be read:"));
+        // A reason that names the data folder may give way in it, as the
+        // folder's own line does.
+        const std::string_view reason = damage->reason;
+        const size_t at = reason.find(dataFolder);
+        lines.push_back(at == std::string::npos
+                            ? BuiltInLine(reason)
+                            : BuiltInLine(reason.substr(0, at), dataFolder,
+                                          reason.substr(at + dataFolder.size())));
     }
-    lines.insert(lines.end(), {"", "Close the window or press Escape to end."});
-    const std::vector<std::string> shown = TNoGameWindow::Wrapped(lines);
+    lines.push_back(BuiltInLine(""));
+    lines.push_back(BuiltInLine("Close the window or press Escape to end."));
+    const std::vector<std::string> rows = LayOutBuiltInText(
+        std::move(lines), TBuiltInTextLayout::kPerLine, TBuiltInTextLayout::kMaxRows);
     std::unique_ptr<IPlatform> platform = CreateEnginePlatform();
+    // Before the window exists, so that it never shows without its title.
+    platform->SetTitle(damage ? "Quillmarch: the data of the game is damaged"
+                              : "Quillmarch: the game is not there yet");
     if (!platform->CreateDisplay(
-            {TNoGameWindow::kWidth, TBuiltInTextLayout::HeightFor(shown.size()), false})) {
+            {TNoGameWindow::kWidth, TBuiltInTextLayout::HeightFor(rows.size()), false})) {
         std::fprintf(stderr, "quillmarch: %s\n", platform->LastError().c_str());
         return 1;
     }
-    platform->SetTitle(damage ? "Quillmarch: the data of the game is damaged"
-                              : "Quillmarch: the game is not there yet");
-    TNoGameWindow window(*platform, shown);
+    TNoGameWindow window(*platform, rows);
     platform->SetClient(&window);
     platform->Run(10);
     platform->SetClient(nullptr);

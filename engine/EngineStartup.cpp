@@ -290,6 +290,15 @@ const Ref<IApp>& GetEngineApp() {
 
 void CreateEngine() {
     g_startDamage.reset();
+    // The base texts are the words of every caption: without them the game
+    // cannot start, as without its start-up resource lists.
+    if (const std::string why = BaseTextsDamage(); !why.empty()) {
+        EngineLog("The game cannot start without its base texts \"" + DefaultLanguageFile +
+                  "\": " + why + ".");
+        NoteStartDamage({"The base texts", DefaultLanguageFile, why});
+        g_engine = nullptr;
+        return;
+    }
     Ref<IApp> app;
     try {
         app = Query<IApp>(CreateAbstractObject(ClassOf<TEngine>()));

@@ -126,9 +126,9 @@ Ref<IAudioBackend> CreateEngineAudioBackend();
 // ---------------------------------------------------------------------------
 // Damaged start-up data
 
-// Data the game cannot start without that is there but cannot be used: the
-// game definition, the resource lists loaded before the first screen and the
-// fonts they load. kind says what it is ("The game definition"), file its
+// Data the game cannot start without that cannot be used: the base texts
+// (DefaultLanguageFile, missing or damaged), the game definition, the
+// resource lists loaded before the first screen and the fonts they load. kind says what it is ("The game definition"), file its
 // path in the data folder, reason why it cannot be used (the reader's words).
 struct TStartDamage {
     std::string kind;
@@ -148,7 +148,9 @@ const TStartDamage* StartDamage();
 const Ref<IApp>& GetEngineApp();
 // Creates the engine and initialises it with the game definition path; the
 // engine reference is left null when creation or Init fails (Init has then
-// run Done). Forgets the damage an earlier start noted.
+// run Done), and when the base texts the unit loaded gave none: no engine is
+// made then, and their damage is noted (BaseTextsDamage). Forgets the
+// damage an earlier start noted.
 void CreateEngine();
 // CreateEngine, then Run and Done when the engine started, then clears the
 // engine reference. Nothing escapes: failures are logged. Answers whether the

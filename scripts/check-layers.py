@@ -35,7 +35,7 @@ LAYERS = {
     "minigames": ["world"],
     "tools/check": ["minigames"],
     "tools": ["core/storage", "nonogram/solver"],
-    "fuzz": ["core/xml"],
+    "fuzz": ["core/xml", "platform"],
 }
 # Programs that may use every library.
 TOP = ("app", "bench", "tests/support")

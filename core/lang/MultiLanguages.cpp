@@ -220,14 +220,12 @@ bool TMultiLanguages::LoadLanguage(const std::string& id) {
     const TLanguage* listed = languages_.Find(Variant(id));
     const std::string languageFile = listed ? listed->FileName : languagesFolder_ + id + ".lng";
     const auto who = [&id] { return id.empty() ? std::string("the start-up") : "the language \"" + id + "\""; };
-    std::string damage;
-    bool loaded = LoadBaseFile(damage);
+    bool loaded = LoadBaseFile(baseDamage_);
     // Without its base texts every caption is blank: say which file is gone
-    // or damaged, the same one line either way.
-    if (!loaded && !DefaultLanguageFile.empty()) {
+    // or damaged, and why.
+    if (!baseDamage_.empty()) {
         Log("LANGUAGE", "the base texts \"" + DefaultLanguageFile + "\" that " + who() +
-                            " loads cannot be read" + (damage.empty() ? "" : " (" + damage + ")") +
-                            ": captions stay blank");
+                            " loads cannot be read: " + baseDamage_);
     }
     try {
         if (LoadLanguageFile(languageFile)) {
@@ -244,14 +242,18 @@ bool TMultiLanguages::LoadLanguage(const std::string& id) {
 // Parsed here rather than by LoadStorageFromFile, which would log a damaged
 // file on a line of its own: LoadLanguage names it once, with the damage.
 bool TMultiLanguages::LoadBaseFile(std::string& damage) {
+    damage.clear();
     if (DefaultLanguageFile.empty()) return false;
     std::unique_ptr<TStream> stream = OpenResource(DefaultLanguageFile);
-    if (!stream) return false;
+    if (!stream) {
+        damage = LastOpenFailure().empty() ? "it is not there" : LastOpenFailure();
+        return false;
+    }
     try {
         if (LoadFromStorage(LoadStorageFromXML(ReadStreamText(stream.get())))) return true;
         damage = "it holds no \"strings\"";
     } catch (const std::exception& e) {
-        damage = e.what();
+        damage = "it is no valid XML: " + std::string(e.what());
     }
     return false;
 }
@@ -422,6 +424,10 @@ void SetTextVariable(const std::string& name, const std::string& value) {
 
 bool LoadLanguage(const std::string& id) {
     return g_multiLanguages && g_multiLanguages->LoadLanguage(id);
+}
+
+std::string BaseTextsDamage() {
+    return g_multiLanguages ? g_multiLanguages->BaseFileDamage() : std::string();
 }
 
 std::string GetLanguageString(std::string_view key, std::string_view defaultValue) {

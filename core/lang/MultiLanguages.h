@@ -17,8 +17,8 @@
 //
 // Failures: a missing or unreadable language file loads nothing (false). A
 // malformed language layer is ignored; a base file that is missing or
-// malformed alike leaves the base layer empty, with one log line naming it.
-// Translation never fails.
+// malformed alike leaves the base layer empty, with one log line naming it,
+// and says why in BaseFileDamage. Translation never fails.
 #pragma once
 
 #include <cstdint>
@@ -130,6 +130,10 @@ public:
     // "<languages folder><id>.lng". True when either layer loaded; never
     // raises.
     bool LoadLanguage(const std::string& id);
+    // Why the base file the last LoadLanguage loaded gave no strings ("it is
+    // not there", "it is no valid XML: <the parser's words>"); empty when it
+    // gave them, or when there is no base file to load.
+    const std::string& BaseFileDamage() const { return baseDamage_; }
     // False when the file cannot be read; parse errors raise.
     bool LoadLanguageFile(const std::string& path);
     // Takes "id" and "name", then the strings; false without a "strings" child.
@@ -170,8 +174,8 @@ public:
 
 private:
     struct TTranslation;
-    // DefaultLanguageFile's strings; false when it is missing (damage empty)
-    // or cannot be read (damage says why).
+    // DefaultLanguageFile's strings; false, with damage saying why, when it
+    // gives none.
     bool LoadBaseFile(std::string& damage);
     void TranslateInto(std::string_view text, std::string& out, int depth,
                        TTranslation& state) const;
@@ -183,6 +187,7 @@ private:
     std::vector<std::string> variableNames_;
     std::vector<std::string> variableValues_;
     std::string languagesFolder_;
+    std::string baseDamage_;
 };
 
 // The base language file, loaded under every language. "res:iniresource/
@@ -203,6 +208,8 @@ TMultiLanguages* GetMultiLanguages();
 std::string Translate(std::string_view text);
 void SetTextVariable(const std::string& name, const std::string& value);
 bool LoadLanguage(const std::string& id);
+// The process-wide instance's BaseFileDamage.
+std::string BaseTextsDamage();
 std::string GetLanguageString(std::string_view key, std::string_view defaultValue);
 bool LanguageStringExists(std::string_view key);
 std::string GetLanguageId();

@@ -196,10 +196,16 @@ std::string ExpandResourcePath(const std::string& path) {
     return result;
 }
 
-// A file, or the pack it lies in, is there but cannot be read.
-void Unreadable(const std::string& path, const std::string& failure) {
-    Log("PACK", failure);
-    ReportDataDamage(path, failure);
+// Why the last search on this thread found something it could not open.
+thread_local std::string g_lastOpenFailure;
+
+// The file at path, or the pack it lies in, is there but cannot be read: one
+// line to the log, the file reported as damaged data, and the first of a
+// search kept as its failure.
+void OpenFailed(const std::string& path, const std::string& why) {
+    Log("PACK", why);
+    ReportDataDamage(path, why);
+    if (g_lastOpenFailure.empty()) g_lastOpenFailure = why;
 }
 
 std::unique_ptr<TStream> SearchResource(std::string path) {
@@ -209,7 +215,7 @@ std::unique_ptr<TStream> SearchResource(std::string path) {
     if (current && IsUnder(path, current->Path())) {
         auto stream = current->OpenFile(path.substr(current->Path().size() + 1));
         if (!current->Failure().empty()) {
-            Unreadable(path, current->Failure());
+            OpenFailed(path, current->Failure());
             return nullptr;
         }
         // A pack answers for everything under it. A folder's miss is searched
@@ -228,7 +234,7 @@ std::unique_ptr<TStream> SearchResource(std::string path) {
         if (reader->GetKind() == TResourceReader::kNothing) {
             // A pack that is no archive: a file under it may still be found
             // in a folder of a shorter prefix.
-            if (!reader->Failure().empty()) Unreadable(path, reader->Failure());
+            if (!reader->Failure().empty()) OpenFailed(path, reader->Failure());
             continue;
         }
         if (auto stream = reader->OpenFile(entry)) {
@@ -236,7 +242,7 @@ std::unique_ptr<TStream> SearchResource(std::string path) {
             return stream;
         }
         if (!reader->Failure().empty()) {
-            Unreadable(path, reader->Failure());
+            OpenFailed(path, reader->Failure());
             return nullptr;
         }
         // Every shorter prefix is a folder above this one and would look for
@@ -287,14 +293,19 @@ std::unique_ptr<TStream> OpenResource(const std::string& path, bool search) {
             throw;
         }
     }
+    g_lastOpenFailure.clear();
     try {
         return SearchResource(ExpandResourcePath(path));
     } catch (const std::exception& e) {
-        Unreadable(path, "Cannot open \"" + path + "\": " + e.what());
+        OpenFailed(path, "Cannot open \"" + path + "\": " + e.what());
         return nullptr;
     } catch (...) {
         return nullptr;
     }
+}
+
+const std::string& LastOpenFailure() {
+    return g_lastOpenFailure;
 }
 
 std::string ReadStreamText(TStream* stream) {

@@ -37,6 +37,10 @@ const std::string& GetPackExtension();
 // Opens the file at path. With search, for reading (null when not found);
 // without, created or emptied for writing (null for a "res:" path).
 std::unique_ptr<TStream> OpenResource(const std::string& path, bool search = true);
+// Why the last search for a file on this thread gave no stream although
+// something was there (the first line it wrote to the log); empty when it
+// found the file or nothing at all.
+const std::string& LastOpenFailure();
 
 // The whole rest of a stream as bytes; empty for no stream or a failed read
 // (which writes a log line).
@@ -102,6 +106,10 @@ public:
     TResourceReader& operator=(const TResourceReader&) = delete;
 
     const std::string& Path() const { return path_; }
+    // The folder or pack file as found on the disk (its name's case may differ
+    // from the path's, and a pack's has the extension); empty when nothing is
+    // there.
+    const std::string& DiskPath() const { return diskPath_; }
     Kind GetKind() const { return kind_; }
 
     // The named file of the folder (opened read-only, unbuffered) or the

@@ -355,6 +355,32 @@ bool TX11Driver::WaitForExit(std::chrono::milliseconds timeout) {
     return true;
 }
 
+std::string TX11Driver::Title() {
+    if (!display_ || !window_) return {};
+    std::string title;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    if (XGetWindowProperty(display_, window_, name, 0, 4096, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && type == utf8 && format == 8) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data) XFree(data);
+    if (!title.empty()) return title;
+    char* plain = nullptr;
+    if (XFetchName(display_, window_, &plain) && plain) title = plain;
+    if (plain) XFree(plain);
+    return title;
+}
+
+int TX11Driver::ScreenHeight() const {
+    return display_ ? DisplayHeight(display_, DefaultScreen(display_)) : 0;
+}
+
 TShot TX11Driver::Shot() {
     TShot shot;
     if (!display_ || !window_) return shot;

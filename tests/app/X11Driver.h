@@ -93,6 +93,11 @@ public:
 
     // The window's content now.
     TShot Shot();
+    // The window's title as a window manager reads it: its _NET_WM_NAME
+    // (UTF-8), else its WM_NAME; empty when it has neither.
+    std::string Title();
+    // The height of the display's screen in pixels.
+    int ScreenHeight() const;
     // Polls the window until check accepts a shot; the accepted shot, or an
     // empty one after the timeout.
     template <class Check>

@@ -164,16 +164,6 @@ TTarget TargetOf(const std::string& file) {
     return best;
 }
 
-// A path as the damaged-data window can show it, whatever its case and
-// separators and the breaks of its lines.
-std::string WindowForm(const std::string& text) {
-    std::string squeezed;
-    for (const char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            squeezed += c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return squeezed;
-}
-
 // The sanitizers' words in the program's output.
 std::string SanitizerReport(const fs::path& output) {
     std::ifstream in(output);
@@ -411,7 +401,7 @@ TEST_P(DamagedFile, IsToldAndLeavesAWayOn) {
                 const TShot shot = driver_.Shot();
                 shown = shot.Empty() ? std::string() : WindowText(shot);
                 shown.erase(shown.find_last_not_of('\n') + 1);
-                named = WindowForm(shown).find(WindowForm(row.file)) != std::string::npos;
+                named = Squeezed(shown).find(Squeezed(row.file)) != std::string::npos;
                 return named || std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
                            return line.rfind("top ", 0) == 0;
                        });

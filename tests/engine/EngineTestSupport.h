@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "core/lang/MultiLanguages.h"
 #include "core/object/GeneralClasses.h"
 #include "core/persist/EngineGeneralClasses.h"
 #include "core/persist/Params.h"
@@ -183,6 +184,7 @@ protected:
         SetProductName(kDefaultProductName);
         std::error_code ec;
         std::filesystem::current_path(previousFolder, ec);
+        if (baseTextsLoaded) GetMultiLanguages()->Strings().Clear();
     }
 
     // A new engine, not yet initialised.
@@ -203,6 +205,15 @@ protected:
 
     TTestGame* Game() {
         return engine ? dynamic_cast<TTestGame*>(engine->GetGame().get()) : nullptr;
+    }
+
+    // The fixture's base texts loaded as the start-up unit loads them, from
+    // the data folder: the program body's start needs them (CreateEngine).
+    // The strings go again at the end of the test.
+    void LoadBaseTexts() {
+        std::filesystem::current_path(data.Path());
+        baseTextsLoaded = true;
+        ASSERT_TRUE(LoadLanguage("")) << BaseTextsDamage();
     }
 
     bool LogHas(const std::string& fragment) const {
@@ -227,6 +238,7 @@ private:
     TLogSink previousSink;
     TPlatformFactory previousPlatformFactory;
     TAudioBackendFactory previousAudioFactory;
+    bool baseTextsLoaded = false;
 };
 
 using Calls = std::vector<std::string>;

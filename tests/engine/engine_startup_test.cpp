@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -170,6 +171,7 @@ TEST_F(EngineStartup, ADefinitionThatNamesNoGameEndsStartUpWithALogLineAndNoWind
     }
 
     // Through the program body the engine reference stays empty.
+    LoadBaseTexts();
     SetGameDefinitionPath("data\\ini\\Broken.ini");
     log.clear();
     CreateEngine();
@@ -265,6 +267,8 @@ TEST_F(EngineStartup, WithoutASoundDeviceStandardErrorHoldsOnlyTheProgramsLines)
 }
 
 TEST_F(EngineStartup, RunEngineRunsTheGameToItsEndAndLetsTheEngineGo) {
+    LoadBaseTexts();
+    EXPECT_EQ(BaseTextsDamage(), "");
     int frames = 0;
     uint64_t presented = 0;
     script.onUpdate = [&](TTestGame& g, int32_t) {
@@ -278,6 +282,60 @@ TEST_F(EngineStartup, RunEngineRunsTheGameToItsEndAndLetsTheEngineGo) {
     EXPECT_EQ(script.queryQuitCalls, 1);
     EXPECT_EQ(script.calls.back(), "done");
     EXPECT_EQ(script.gamesDestroyed, 1);
+}
+
+// Base texts that are missing, cut in half or garbage stop the start before
+// there is an engine: no game is loaded and no window made, and the damage
+// noted names the file and gives the XML parser's words on its bytes. Once
+// they read again, the game starts.
+TEST_F(EngineStartup, MissingOrDamagedBaseTextsStopTheStartAndAreNoted) {
+    const std::filesystem::path file = data.Path() / "lang" / "default.lng";
+    const std::string bytes = ReadFileBytes(file.string());
+    ASSERT_FALSE(bytes.empty());
+    std::string garbage(bytes.size(), '\0');
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 37 + 11) & 0xFF);
+    const struct {
+        const char* label;
+        std::optional<std::string> text;  // none: no file
+    } cases[] = {
+        {"missing", std::nullopt},
+        {"cut in half", bytes.substr(0, bytes.size() / 2)},
+        {"garbage", garbage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string why = "it is not there";
+        if (c.text) {
+            data.Write("lang/default.lng", *c.text);
+            try {
+                LoadStorageFromXML(*c.text);
+                FAIL() << "the damage left a document that reads";
+            } catch (const std::exception& e) {
+                why = std::string("it is no valid XML: ") + e.what();
+            }
+        } else {
+            std::filesystem::remove(file);
+        }
+        std::filesystem::current_path(data.Path());
+        LoadLanguage("");
+        log.clear();
+        platform = nullptr;
+        EXPECT_FALSE(RunEngine());
+        EXPECT_FALSE(GetEngineApp());
+        EXPECT_TRUE(script.calls.empty()) << "the game was loaded";
+        EXPECT_EQ(platform, nullptr) << "a platform was made";
+        const TStartDamage* damage = StartDamage();
+        ASSERT_NE(damage, nullptr);
+        EXPECT_EQ(damage->kind, "The base texts");
+        EXPECT_EQ(damage->file, "lang\\default.lng");
+        EXPECT_EQ(damage->reason, why);
+        EXPECT_TRUE(LogHas("lang\\default.lng\": " + why)) << (log.empty() ? "" : log.back());
+    }
+    data.Write("lang/default.lng", bytes);
+    LoadBaseTexts();
+    script.onUpdate = [](TTestGame& g, int32_t) { g.engine->Quit(); };
+    EXPECT_TRUE(RunEngine());
+    EXPECT_EQ(StartDamage(), nullptr);
 }
 
 TEST_F(EngineStartup, TheUnitSetsThePackExtensionFolderAndBaseLanguage) {

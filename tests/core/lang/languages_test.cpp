@@ -9,6 +9,7 @@
 
 #include "core/base/Exception.h"
 #include "core/lang/MultiLanguages.h"
+#include "core/packs/ResourceReader.h"
 #include "core/storage/XMLStorage.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -281,7 +282,7 @@ TEST_F(Languages, AMissingLanguageFileIsLoggedWithWhoAskedForIt) {
     };
     const std::string base = "\"" + DefaultLanguageFile + "\"";
     const TCase cases[] = {
-        {"", {{"LANGUAGE: ", base, "the start-up", "blank"}}},
+        {"", {{"LANGUAGE: ", base, "the start-up", "it is not there"}}},
         {"fr", {{"LANGUAGE: ", base, "the language \"fr\""}}},
         {"it", {{"LANGUAGE: ", base, "the language \"it\""},
                 {"LANGUAGE: ", "\"" + dir.File("it.lng") + "\"", "the language \"it\""}}},
@@ -303,27 +304,40 @@ TEST_F(Languages, AMissingLanguageFileIsLoggedWithWhoAskedForIt) {
     EXPECT_EQ(ml.GetString("yes", ""), "Oui");
 }
 
-// A base file that is there but damaged is treated as one that is missing:
-// one line names it (and what is wrong with it), nothing raises, and the
-// language's own texts still load over the empty base.
-TEST_F(Languages, ADamagedBaseFileIsLoggedAsAMissingOneIs) {
+// What the XML parser says of a text; empty when it reads.
+std::string ParserReason(const std::string& text) {
+    try {
+        LoadStorageFromXML(text);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// A base file that is missing, damaged or in a damaged pack: one line names
+// it and says why (the parser's words, the pack reader's), BaseFileDamage
+// says the same, nothing raises, and the language's own texts still load
+// over the empty base. A base file that loads leaves no damage behind.
+TEST_F(Languages, AMissingOrDamagedBaseFileIsLoggedAndSaysWhy) {
     TTempDir dir("lang");
     dir.Write(
         "fr.lng",
         R"(<language id="fr" name="French"><strings><string name="yes">Oui</string></strings></language>)");
+    dir.Write("good.lng", R"(<language id="en"><strings><string name="no">No</string></strings></language>)");
+    dir.Write("pack" + GetPackExtension(), "no archive at all");
     struct TCase {
         const char* name;
-        const char* text;    // the base file; null: none
-        const char* damage;  // in the line after the file's name; empty: none
+        const char* text;  // the base file; null: none
     };
     const TCase cases[] = {
-        {"missing", nullptr, ""},
-        {"empty", "", " (The document holds no element)"},
-        {"blanks", "  \n\t", " (The document holds no element)"},
-        {"not XML", "\x93\x0b binary garbage", " (The document holds no element)"},
-        {"cut short", "<language><strings><string name=\"no\">N", " (\"/\" expected)"},
-        {"garbled", "<language><strings><string name\"no\">No</string>", " (\"=\" expected)"},
-        {"without strings", "<language id=\"en\"/>", " (it holds no \"strings\")"},
+        {"missing", nullptr},
+        {"empty", ""},
+        {"blanks", "  \n\t"},
+        {"not XML", "\x93\x0b binary garbage"},
+        {"cut short", "<language><strings><string name=\"no\">N"},
+        {"garbled", "<language><strings><string name\"no\">No</string>"},
+        {"without strings", "<language id=\"en\"/>"},
+        {"pack/in a damaged pack", nullptr},
     };
     TMultiLanguages ml;
     ml.SetLanguagesFolder(dir.Path().string());
@@ -331,21 +345,38 @@ TEST_F(Languages, ADamagedBaseFileIsLoggedAsAMissingOneIs) {
         SCOPED_TRACE(c.name);
         DefaultLanguageFile = dir.File(std::string(c.name) + ".lng");
         if (c.text) dir.Write(std::string(c.name) + ".lng", c.text);
+        std::string why = "it is not there";
+        if (c.text && ParserReason(c.text).empty())
+            why = "it holds no \"strings\"";
+        else if (c.text)
+            why = "it is no valid XML: " + ParserReason(c.text);
+        else if (std::string(c.name).starts_with("pack/"))
+            why = TResourceReader(dir.File("pack")).Failure();
+        ASSERT_FALSE(why.empty());
         const std::string line = "LANGUAGE: the base texts \"" + DefaultLanguageFile +
-                                 "\" that the start-up loads cannot be read" + c.damage +
-                                 ": captions stay blank";
+                                 "\" that the start-up loads cannot be read: " + why;
         TLogCapture log;
         bool loaded = true;
         EXPECT_NO_THROW(loaded = ml.LoadLanguage(""));
         EXPECT_FALSE(loaded);
-        EXPECT_EQ(log.Lines(), std::vector<std::string>{line});
+        // The pack reader's own line comes first.
+        ASSERT_FALSE(log.Lines().empty());
+        EXPECT_EQ(log.Lines().back(), line);
+        EXPECT_EQ(ml.BaseFileDamage(), why);
         EXPECT_EQ(ml.Strings().GetCount(), 0);
 
         log.Clear();
         EXPECT_NO_THROW(loaded = ml.LoadLanguage("fr"));
         EXPECT_TRUE(loaded);
         EXPECT_EQ(ml.GetString("yes", ""), "Oui");
-        EXPECT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(ml.BaseFileDamage(), why);
+        ASSERT_FALSE(log.Lines().empty());
+        EXPECT_EQ(log.Lines().back(), "LANGUAGE: the base texts \"" + DefaultLanguageFile +
+                                          "\" that the language \"fr\" loads cannot be read: " + why);
+
+        DefaultLanguageFile = dir.File("good.lng");
+        EXPECT_TRUE(ml.LoadLanguage(""));
+        EXPECT_EQ(ml.BaseFileDamage(), "");
     }
     // The loader's own answers are unchanged: a missing file is false, a
     // damaged one raises, a document without strings is false.

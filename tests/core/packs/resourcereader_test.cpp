@@ -331,7 +331,9 @@ TEST_F(ResourceTest, ImplausibleOrEncipheredEntriesAreRefused) {
 }
 
 // What is there but cannot be read answers none with one line naming the
-// file and what is wrong with it; the reader keeps the same text as Failure.
+// file and what is wrong with it; the reader keeps the same text as Failure,
+// and OpenResource as LastOpenFailure until its next search, which a missing
+// or a found file leaves empty.
 TEST_F(ResourceTest, FilesThatAreThereButUnreadableAreLogged) {
     const std::string good = ReadFileBytes(MakePack(
         P("good.zip"), {{"big.txt", Repeated("a", 5000), true}, {"s.txt", "stored", false}}));
@@ -365,14 +367,25 @@ TEST_F(ResourceTest, FilesThatAreThereButUnreadableAreLogged) {
         TLogCapture log;
         EXPECT_FALSE(OpenResource(P(c.path))) << c.path;
         EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line}) << c.path;
+        EXPECT_EQ("PACK: " + LastOpenFailure(), c.line);
         // Once more with the pack current: the same single line.
         log.Clear();
         EXPECT_FALSE(OpenResource(P(c.path))) << c.path;
         EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line}) << c.path;
+        EXPECT_EQ("PACK: " + LastOpenFailure(), c.line);
+    }
+    dir_.Write("fine.sgd", good);
+    {
+        TLogCapture log;
+        EXPECT_TRUE(OpenResource(P("fine/s.txt")));
+        EXPECT_EQ(LastOpenFailure(), "");
+        EXPECT_FALSE(OpenResource(P("cut/big.txt")));
+        EXPECT_FALSE(LastOpenFailure().empty());
     }
     // A missing entry of a readable pack is no failure.
     TLogCapture quiet;
     EXPECT_FALSE(OpenResource(P("changed/none.txt")));
+    EXPECT_EQ(LastOpenFailure(), "");
     TResourceReader reader(P("changed.sgd"));
     EXPECT_FALSE(reader.OpenFile("none.txt"));
     EXPECT_EQ(reader.Failure(), "");
