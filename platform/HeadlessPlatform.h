@@ -109,8 +109,9 @@ public:
 
     uint64_t FramesPresented() const { return framesPresented_; }
     uint64_t Swaps() const { return swaps_; }
-    // The latest frames, oldest first (16 unless set); every frame also
-    // passes the present hook.
+    // The latest frames, oldest first (16 unless set; none kept, and none
+    // copied without a hook, with 0); every frame also passes the present
+    // hook.
     const std::deque<TFrame>& Frames() const { return frames_; }
     void SetFrameHistory(size_t frames) { frameHistory_ = frames; }
     void SetPresentHook(std::function<void(const TFrame&)> hook) { presentHook_ = std::move(hook); }

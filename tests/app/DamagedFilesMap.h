@@ -1,26 +1,37 @@
 // Where the game reads each file of its built data, as the mapping of the
 // damaged-files table found it on intact data (damaged_files_map_test.cpp),
 // and what the table's runs take from it (damaged_files_test.cpp): each
-// route's player files, its steps (the clicks a player gives and the screens
-// they lead to) and the files each step opened first; the files the start
-// cannot do without; where the OK of each screen that has one lies.
+// route's player files, its steps (the clicks, drags and pointings a player
+// gives and the screens they lead to) and the files each step opened; the
+// files the start cannot do without; where the OK of each screen that has
+// one lies.
 //
 // The files are plain text, one record a line, fields separated by tabs:
 //
 //   routes/<name>.txt    start <stack>
-//                        click <from> <x> <y> <taken> <shown>
+//                        click <from> <x> <y> <taken> <shown> <flags>
+//                        drag <from> <x> <y> <through> <taken> <shown> <flags>
+//                        point <from> <x> <y> <flags>
 //                        end <stack>
-//                        opened <step> <file>
+//                        opened <step> <file> <ms>
 //   routes/<name>/home/  the player data the route starts with
 //   start-files.txt      <file>
 //   oks.txt              <screen> <x> <y>
 //
 // A stack is the input log's ("GS_Main GS_Map", bottom first); <taken> the
 // log's words on the press and the release ("screen=S widget=W|screen=S
-// widget=W"); <shown> a patch of the window around the click that must show
-// before it is given ("-": none needed), as hexadecimal pixels; <step> 0 for
-// the start and i for the i-th click; a file is relative to the data folder,
-// with "/".
+// widget=W"); <shown> a patch of the window around the press that must show
+// before it is given ("-": none needed), as hexadecimal pixels; <flags>
+// "-" or some of these, separated by ",": "keep" for a step that changes
+// what later steps meet (a move on a board, a restart), which a run never
+// leaves out; "unnamed" for a press that acted though the log names nobody
+// for it (the bonus board's), which a run gives once, when the window shows
+// what <shown> holds; <step> 0 for the start
+// and i for the i-th step; <ms> how long after the step's screens settled
+// the file was opened (0: before); a file is relative to the data folder,
+// with "/". A drag is pressed at x, y, moved through each point of
+// <through> ("x,y x,y ...") in turn and released at the last; a pointing
+// leaves the pointer at x, y.
 #pragma once
 
 #include <algorithm>
@@ -38,11 +49,18 @@
 inline const std::vector<std::string>& DamagedFilesRouteNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all = {"menu",    "map",      "map_expert",     "map_new", "trophies",
-                                        "dialogs", "story",    "bonus",          "bonus_new", "scene_progress"};
+                                        "dialogs", "story",    "bonus_new", "scene_progress"};
         for (const char* kind : {"scene_", "mosaic_", "shop_", "levels_"})
             for (const char* location : {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"})
                 all.push_back(kind + std::string(location));
         all.push_back("tutorial");
+        for (const char* location : {"rome", "tibet", "egypt", "greece", "aztecs", "china"})
+            all.push_back("map_open_" + std::string(location));
+        for (const char* location : {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"})
+            all.push_back("solve_" + std::string(location));
+        for (const char* location : {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"})
+            all.push_back("rounds_" + std::string(location));
+        for (const char* name : {"trophies_new", "play", "tutorial_part2", "bonus_record"}) all.push_back(name);
         return all;
     }();
     return names;
@@ -78,11 +96,32 @@ struct TWindowPatch {
     }
 };
 
-struct TRouteStep {
-    std::string from;   // the stack the click is given on
+enum class TStepKind { kClick, kDrag, kPoint };
+
+struct TPoint2 {
     int x = 0, y = 0;
-    std::string taken;  // who took the press and the release
+};
+
+struct TRouteStep {
+    TStepKind kind = TStepKind::kClick;
+    std::string from;   // the stack the step is given on
+    int x = 0, y = 0;
+    std::vector<TPoint2> through;  // where a drag moves, the last its release
+    std::string taken;  // who took the press and the release; empty for a pointing
     TWindowPatch shown;
+    bool keep = false;
+    bool unnamed = false;
+
+    std::string Flags() const {
+        std::string flags = keep ? "keep" : "";
+        if (unnamed) flags += flags.empty() ? "unnamed" : ",unnamed";
+        return flags.empty() ? "-" : flags;
+    }
+    void SetFlags(const std::string& flags) {
+        const auto has = [&](const std::string& flag) { return ("," + flags + ",").find("," + flag + ",") != std::string::npos; };
+        keep = has("keep");
+        unnamed = has("unnamed");
+    }
 };
 
 struct TRoute {
@@ -90,8 +129,9 @@ struct TRoute {
     std::string start;  // the stack the start settles on
     std::vector<TRouteStep> steps;
     std::string end;    // the stack the last step settles on
-    // The files each step (0 the start, i the i-th click) opened first.
-    std::map<int, std::set<std::string>> opened;
+    // The files each step (0 the start, i the i-th step) opened, with how
+    // long after its screens settled.
+    std::map<int, std::map<std::string, int>> opened;
 
     // The stack step i (0 the start) settles on.
     const std::string& After(int i) const {
@@ -99,13 +139,13 @@ struct TRoute {
                       : size_t(i) < steps.size() ? steps[size_t(i)].from : end;
     }
 
-    // The clicks (indices into steps) that lead from the start to the click
-    // of step target (1 based) and take it: the route itself, less every
-    // excursion that came back (a level entered and left, a menu opened and
-    // closed): clicks on screens above some screens, between a click on
-    // those screens and the next click on them. Clicks on the same screens
-    // one after another all stay, since each may change what the next does.
-    // Empty for the start.
+    // The steps (indices into steps) that lead from the start to step
+    // target (1 based) and take it: the route itself, less every excursion
+    // that came back (a level entered and left, a menu opened and closed)
+    // and changed nothing a step keeps: the steps on screens above some
+    // screens, between a step on those screens and the next step on them.
+    // Steps on the same screens one after another all stay, since each may
+    // change what the next does. Empty for the start.
     std::vector<size_t> WayTo(int target) const {
         std::vector<size_t> way;
         const auto above = [](const std::string& stack, const std::string& base) {
@@ -115,7 +155,9 @@ struct TRoute {
             const std::string& at = steps[j].from;
             for (size_t e = way.size(); e-- > 0;) {
                 if (steps[way[e]].from == at) {
-                    if (e + 1 < way.size()) way.resize(e);
+                    const bool kept = std::any_of(way.begin() + long(e), way.end(),
+                                                  [&](size_t k) { return steps[k].keep; });
+                    if (e + 1 < way.size() && !kept) way.resize(e);
                     break;
                 }
                 if (!above(steps[way[e]].from, at)) break;
@@ -148,11 +190,28 @@ inline bool WriteRoute(const TRoute& route) {
     {
         std::ofstream out(partial);
         out << "start\t" << route.start << "\n";
-        for (const TRouteStep& s : route.steps)
-            out << "click\t" << s.from << "\t" << s.x << "\t" << s.y << "\t" << s.taken << "\t" << s.shown.Text() << "\n";
+        for (const TRouteStep& s : route.steps) {
+            const std::string keep = s.Flags();
+            switch (s.kind) {
+                case TStepKind::kClick:
+                    out << "click\t" << s.from << "\t" << s.x << "\t" << s.y << "\t" << s.taken << "\t"
+                        << s.shown.Text() << "\t" << keep << "\n";
+                    break;
+                case TStepKind::kDrag: {
+                    out << "drag\t" << s.from << "\t" << s.x << "\t" << s.y << "\t";
+                    for (size_t i = 0; i < s.through.size(); ++i)
+                        out << (i ? " " : "") << s.through[i].x << "," << s.through[i].y;
+                    out << "\t" << s.taken << "\t" << s.shown.Text() << "\t" << keep << "\n";
+                    break;
+                }
+                case TStepKind::kPoint:
+                    out << "point\t" << s.from << "\t" << s.x << "\t" << s.y << "\t" << keep << "\n";
+                    break;
+            }
+        }
         out << "end\t" << route.end << "\n";
         for (const auto& [step, files] : route.opened)
-            for (const std::string& file : files) out << "opened\t" << step << "\t" << file << "\n";
+            for (const auto& [file, ms] : files) out << "opened\t" << step << "\t" << file << "\t" << ms << "\n";
         if (!out) return false;
     }
     std::filesystem::rename(partial, RouteFile(route.name));
@@ -168,15 +227,30 @@ inline bool ReadRoute(const std::string& name, TRoute& route) {
     bool ended = false;
     for (std::string line; std::getline(in, line);) {
         const std::vector<std::string> f = SplitTabs(line);
+        TRouteStep step;
         if (f[0] == "start" && f.size() == 2) {
             route.start = f[1];
-        } else if (f[0] == "click" && f.size() == 6) {
-            route.steps.push_back({f[1], std::stoi(f[2]), std::stoi(f[3]), f[4], TWindowPatch::FromText(f[5])});
+        } else if (f[0] == "click" && f.size() == 7) {
+            step = {TStepKind::kClick, f[1], std::stoi(f[2]), std::stoi(f[3]), {}, f[4], TWindowPatch::FromText(f[5])};
+            step.SetFlags(f[6]);
+            route.steps.push_back(step);
+        } else if (f[0] == "drag" && f.size() == 8) {
+            step = {TStepKind::kDrag, f[1], std::stoi(f[2]), std::stoi(f[3]), {}, f[5], TWindowPatch::FromText(f[6])};
+            std::istringstream points(f[4]);
+            char comma = 0;
+            for (TPoint2 at; points >> at.x >> comma >> at.y;) step.through.push_back(at);
+            if (step.through.empty()) return false;
+            step.SetFlags(f[7]);
+            route.steps.push_back(step);
+        } else if (f[0] == "point" && f.size() == 5) {
+            step = {TStepKind::kPoint, f[1], std::stoi(f[2]), std::stoi(f[3]), {}, "", {}};
+            step.SetFlags(f[4]);
+            route.steps.push_back(step);
         } else if (f[0] == "end" && f.size() == 2) {
             route.end = f[1];
             ended = true;
-        } else if (f[0] == "opened" && f.size() == 3) {
-            route.opened[std::stoi(f[1])].insert(f[2]);
+        } else if (f[0] == "opened" && f.size() == 4) {
+            route.opened[std::stoi(f[1])][f[2]] = std::stoi(f[3]);
         } else {
             return false;
         }
@@ -195,9 +269,6 @@ inline std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     return lines;
 }
 
-struct TPoint2 {
-    int x = 0, y = 0;
-};
 // The centre of each screen's "button_ok", by the screen's name.
 inline std::map<std::string, TPoint2> ReadOkButtons() {
     std::map<std::string, TPoint2> oks;

@@ -26,6 +26,9 @@ inline constexpr int kLogoClickX = 1000, kLogoClickY = 40;
 // before a notice it owes is given up: a picture is decoded when it is first
 // drawn, and the notice follows.
 inline constexpr int kGraceFrames = 30;
+// How much longer than the mapping saw a file opened after its step settled
+// a run goes on for the notice: the program's frames are not the mapping's.
+inline constexpr int kLateMarginMs = 1000;
 
 // The files the program itself names: the game definition and the base
 // texts.
@@ -36,13 +39,19 @@ inline std::filesystem::path DamagedFilesArtifactsDir() {
     return std::filesystem::path(QM_ARTIFACTS_DIR) / "damaged-files";
 }
 
-// The program's environment: its player data in home, its input log, and
-// SDL's dummy audio device, so that music and sounds are loaded as with a
-// sound card.
+// The seed of the play's draws (the bonus pictures, the mosaic's shuffle,
+// the tips) in the mapping's game and in every run, so that a run meets
+// what the mapping met.
+inline constexpr char kDamagedFilesSeed[] = "4711";
+
+// The program's environment: its player data in home, its input log, the
+// seed, and SDL's dummy audio device, so that music and sounds are loaded as
+// with a sound card.
 inline std::vector<std::string> DamagedFilesEnvironment(const std::filesystem::path& home,
                                                         const std::string& inputLog) {
     return {AppAsanOptions(), "XDG_DATA_HOME=" + home.string(), "QM_INPUT_LOG=" + inputLog,
-            "SDL_MOUSE_DOUBLE_CLICK_TIME=0", "SDL_AUDIODRIVER=dummy"};
+            std::string("QM_RANDOM_SEED=") + kDamagedFilesSeed, "SDL_MOUSE_DOUBLE_CLICK_TIME=0",
+            "SDL_AUDIODRIVER=dummy"};
 }
 
 inline size_t CountPresented(const std::vector<std::string>& lines) {

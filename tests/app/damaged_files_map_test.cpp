@@ -1,23 +1,21 @@
 // The mapping of the damaged-files table (damaged_files_test.cpp): where the
-// game reads each file of its built data. On an intact copy of the built
-// data, the real program walks each route in a window of its own X server,
-// from a start with a player whose values open what the route needs, and the
-// system says which files each step opened (inotify, tests/app/
-// FileOpenWatch.h): no hook in the program. What a route found is written
-// for the table (tests/app/DamagedFilesMap.h): the player files, each click
-// with the widget the input log named for it, and the files each step
-// opened. The definition's start-up list and what it names, and where each
-// screen's OK lies, are written too.
+// game reads each file of its built data. Each route is walked by the game
+// itself, headless, in this process (the screen harness on a copy of the
+// built data, with the engine's audio device that outputs nothing, so that
+// sounds and music load as in the program), from a start with a player
+// whose values open what the route needs; the system says which files each
+// step opened (inotify on the copy, tests/app/FileOpenWatch.h): no hook in
+// the game. What a route found is written for the table (tests/app/
+// DamagedFilesMap.h): the player files, each step with where it is given and
+// the widget the input log named for it, and the files each step opened,
+// with how long after its screens settled. The definition's start-up list
+// and what it names, and where each screen's OK lies, are written too.
 //
-// The player is guided by a shadow, as in the damaged-level tests: the same
-// game on the same data in this process, which makes the player the route
-// starts with, says where a widget lies and which screens a click leads to;
-// each click is given to the window once its input log shows the shadow's
-// stack settled, and counts when the window names the widget the shadow
-// named.
+// The game runs with the seed the table's runs give the program
+// (QM_RANDOM_SEED), so that it draws the same bonus pictures, mosaic
+// shuffles and tips; a step is given once the screens are settled, as a
+// run gives it, the pointer first brought where it goes.
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,40 +35,50 @@
 #include "engine/EngineStartup.h"
 #include "engine/InputLog.h"
 #include "game/GameConfig.h"
+#include "game/HighScores.h"
 #include "game/UserProfiles.h"
+#include "minigames/BonusControl.h"
+#include "nonogram/ControlGameNonogram.h"
+#include "nonogram/NonogramRules.h"
+#include "nonogram/TutorialControl.h"
 #include "tests/app/AppUnderTest.h"
 #include "tests/app/DamagedFilesMap.h"
 #include "tests/app/DamagedFilesRun.h"
 #include "tests/app/FileOpenWatch.h"
 #include "tests/app/InputLogReader.h"
-#include "tests/app/OwnXServer.h"
-#include "tests/app/ShadowGuide.h"
-#include "tests/app/X11Driver.h"
 #include "tests/data/BuiltGame.h"
-#include "tests/support/BuiltDataCopy.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "widgets/WidgetUtils.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 
 const char* const kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
+
+// The game's clock per frame, as the program's at 50 frames a second.
+constexpr int kFrameMs = 20;
+// Frames the game runs on after a step's screens have settled before the
+// next step, so that what shows a little later (a picture is decoded when
+// it is first drawn) is taken with the step.
+constexpr int kLingerFrames = 25;
+// A bound on any wait of the route: a minute of the game's clock.
+constexpr int kMaxFrames = 3000;
 
 using TValues = std::vector<std::pair<std::string, std::string>>;
 
 // A player past every first visit and every hint (a level's hints come once
-// its start has played, when the window may already have taken the next
-// click), with every location, level and bonus round open and points for
-// the shops.
+// its start has played), with every location, level and bonus round open,
+// points for the shops and auto-complete on.
 TValues EverythingOpen() {
     TValues values = {{"show_history", "yes"},          {"show_map", "yes"},
                       {"tutorial_passed", "yes"},       {"show_scene_hint", "yes"},
                       {"show_bonus_help", "yes"},       {"show_shop_hint", "yes"},
                       {"show_hint_after_purchase", "yes"}, {"show_hint_button_hint", "yes"},
                       {"show_right_button_hint", "yes"}, {"show_autocomplete_hint", "yes"},
-                      {"magic_points", "100000"},       {"new_bonus_levels_enabled", "no"}};
+                      {"magic_points", "100000"},       {"new_bonus_levels_enabled", "no"},
+                      {"UseAutoComplete", "yes"}};
     for (const char* location : kLocations) {
         values.push_back({std::string("big_mosaic_completed_") + location, "yes"});
         values.push_back({std::string("location_state_") + location, "completed"});
@@ -78,15 +87,22 @@ TValues EverythingOpen() {
     return values;
 }
 
-// A player past every first visit who has completed nothing: Japan open,
-// the other places locked, Japan's first level the current one.
-TValues NothingDone() {
+// A player past every first visit who has completed the locations before
+// the one given and none after: that one open, the later ones locked, its
+// first level the current one.
+TValues OpenUpTo(const std::string& open) {
     TValues values;
     for (const auto& [name, value] : EverythingOpen())
         if (name.rfind("location_state_", 0) != 0 && name.rfind("current_level_", 0) != 0 &&
             name.rfind("big_mosaic_completed_", 0) != 0)
             values.push_back({name, value});
-    values.push_back({"big_mosaic_completed_japan", "yes"});
+    for (const char* location : kLocations) {
+        if (location == open) break;
+        values.push_back({std::string("location_state_") + location, "completed"});
+        values.push_back({std::string("current_level_") + location, "11"});
+        values.push_back({std::string("big_mosaic_completed_") + location, "yes"});
+    }
+    values.push_back({"big_mosaic_completed_" + open, "yes"});
     return values;
 }
 
@@ -100,228 +116,330 @@ TValues With(TValues values, const std::string& name, const std::string& value) 
     return values;
 }
 
+// Every file of the built data, relative to its folder with "/".
+const std::set<std::string>& BuiltFileSet() {
+    static const std::set<std::string> files = [] {
+        std::set<std::string> all;
+        for (const auto& entry : fs::recursive_directory_iterator(AppData()))
+            if (entry.is_regular_file()) all.insert(entry.path().lexically_relative(AppData()).generic_string());
+        return all;
+    }();
+    return files;
+}
+
+// The runs of a picture's coloured cells, along its rows or its columns,
+// whichever has fewer: each a drag (or a click for one cell) that opens
+// them all with the arrow.
+struct TRun {
+    int r0, c0, r1, c1;
+};
+std::vector<TRun> FullRuns(const std::vector<std::string>& rows) {
+    const auto runs = [&](bool alongRows) {
+        std::vector<TRun> found;
+        const int lines = alongRows ? int(rows.size()) : int(rows.empty() ? 0 : rows[0].size());
+        const int length = alongRows ? int(rows.empty() ? 0 : rows[0].size()) : int(rows.size());
+        for (int line = 0; line < lines; ++line) {
+            int start = -1;
+            for (int i = 0; i <= length; ++i) {
+                const bool full = i < length && (alongRows ? rows[size_t(line)][size_t(i)]
+                                                           : rows[size_t(i)][size_t(line)]) != '0';
+                if (full && start < 0) start = i;
+                if (!full && start >= 0) {
+                    found.push_back(alongRows ? TRun{line, start, line, i - 1} : TRun{start, line, i - 1, line});
+                    start = -1;
+                }
+            }
+        }
+        return found;
+    };
+    std::vector<TRun> byRows = runs(true), byCols = runs(false);
+    return byRows.size() <= byCols.size() ? byRows : byCols;
+}
+
 class RouteMapping : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(xserver_.Running()) << xserver_.Failure();
-        QM_REQUIRE_X_DISPLAY(real_);
         ApplyQuillmarchConfiguration();
         SetInputLogSink([this](std::string_view line) { shadowLines_.emplace_back(line); });
-        fs::create_directories(DamagedFilesArtifactsDir());
         route_.name = GetParam();
         fs::remove(RouteFile(route_.name));
         fs::remove_all(RouteHome(route_.name).parent_path());
-        data_ = std::make_unique<TTempDir>("damaged-files-map-data");
-        ASSERT_EQ(CopyBuiltData(AppData(), QM_SGDTOOL, data_->Path(), false), "");
     }
 
     void TearDown() override {
-        if (real_.Connected() && real_.Running()) {
-            real_.Signal(SIGTERM);
-            real_.WaitForExit(kRunTimeout);
-        }
-        DropBuiltGame(shadow_);
+        watch_.reset();
+        DropBuiltGame(game_);
         SetInputLogSink({});
         LoadLanguage("");
     }
 
-    // The shadow on the intact data, started with the players file given
-    // (none: empty).
-    void StartShadow(const fs::path& users) {
-        DropBuiltGame(shadow_);
-        shadow_ = HarnessOnBuiltData(data_->Path().string());
-        if (!users.empty()) fs::copy_file(users, fs::path(shadow_->UserDir()) / GetUsersFileName());
-        ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(shadow_->Folder().File("lang/default.lng")));
-        ASSERT_TRUE(StartBuiltDefinition(*shadow_));
+    // The game on a copy of the built data, with the player files of
+    // players (none: empty), seeded as the table's runs seed the program;
+    // watched from before its start when watched.
+    void StartGame(const fs::path& players, bool watched) {
+        watch_.reset();
+        DropBuiltGame(game_);
+        shadowLines_.clear();
+        game_ = HarnessOnBuiltData(AppData());
+        if (!players.empty())
+            for (const auto& entry : fs::directory_iterator(players))
+                fs::copy_file(entry.path(), fs::path(game_->UserDir()) / entry.path().filename());
+        if (watched) {
+            watch_ = std::make_unique<TFileOpenWatch>(game_->Folder().Path());
+            ASSERT_EQ(watch_->Failure(), "");
+        }
+        ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(game_->Folder().File(kBaseTextsFile)));
+        const TEnvGuard seed("QM_RANDOM_SEED", kDamagedFilesSeed);
+        ASSERT_TRUE(StartBuiltDefinition(*game_));
+        // Nobody looks at the frames afterwards.
+        game_->Platform().SetFrameHistory(0);
     }
 
-    // The shadow makes the player "Ada" with values and saves her as the
-    // route's player data; the program starts on the data with a copy of it,
-    // watched from before its start, and its window comes to the shadow's
-    // first screens.
-    void Launch(const TValues& values) {
-        StartShadow({});
+    // The game makes the player "Ada" with values and saves her as the
+    // route's player data (with high-score tables emptied when asked, so
+    // that any score is a record); it then starts again on a copy of it,
+    // watched, and is brought past its logo as a run brings the program.
+    void Launch(const TValues& values, bool noHighScores = false) {
+        StartGame({}, false);
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(ReachMainMenuWithPlayer(*shadow_, "Ada"));
-        const Ref<IUserProfileCollection> profiles = shadow_->Game()->GetUserProfiles();
+        // Large steps of the clock to the new-player screen: nothing is
+        // watched yet.
+        for (int i = 0; i < 600 && !OnTop("GS_NewUser"); ++i) game_->Step(1, 100);
+        ASSERT_TRUE(ReachMainMenuWithPlayer(*game_, "Ada"));
+        const Ref<IEngine> engine(&game_->Engine());
+        const Ref<IUserProfileCollection> profiles = game_->Game()->GetUserProfiles();
         for (const auto& [name, value] : values) profiles->GetCurrent()->GetParams()->SetValue(name, Variant(value));
-        ASSERT_TRUE(profiles->Save(Ref<IEngine>(&shadow_->Engine())));
+        ASSERT_TRUE(profiles->Save(engine));
         const fs::path players = RouteHome(route_.name) / "Tessalind" / GetProductName();
         fs::create_directories(players);
-        fs::copy_file(fs::path(shadow_->UserDir()) / GetUsersFileName(), players / GetUsersFileName());
-        StartShadow(players / GetUsersFileName());
+        fs::copy_file(fs::path(game_->UserDir()) / GetUsersFileName(), players / GetUsersFileName());
+        if (noHighScores) {
+            const Ref<IHighScores> scores = game_->Game()->GetHighScores();
+            ASSERT_TRUE(scores);
+            scores->ClearAll();
+            ASSERT_TRUE(scores->Save(engine));
+            fs::copy_file(fs::path(game_->UserDir()) / kHighScoresFileName, players / kHighScoresFileName);
+        }
+        StartGame(players, true);
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(Until([&] {
-            const Ref<IGameScreenSlave> top = shadow_->Top();
-            return top && top->GetName() != "GS_Logo" && top->GetName() != "GS_Splash";
-        })) << shadow_->StackNames();
-        shadow_->Step(20, 20);
-
-        home_ = std::make_unique<TTempDir>("damaged-files-map-home");
-        fs::copy(RouteHome(route_.name), home_->Path(), fs::copy_options::recursive);
-        watch_ = std::make_unique<TFileOpenWatch>(data_->Path());
-        ASSERT_EQ(watch_->Failure(), "");
-        const std::string inputLog = (DamagedFilesArtifactsDir() / ("map-" + route_.name + "-input.log")).string();
-        fs::remove(inputLog);
-        window_.Open(inputLog);
-        ASSERT_TRUE(real_.Start(AppProgram(), {"--data", data_->Path().string()}, OutputPath(),
-                                DamagedFilesEnvironment(home_->Path(), inputLog)));
-        ASSERT_TRUE(real_.WaitForWindow(kRunTimeout)) << "no window; see " << OutputPath();
         Rest();
-        ASSERT_TRUE(SkipLogo(real_, window_));
-        ASSERT_TRUE(WindowSettled()) << "the program did not come to \"" << shadow_->StackNames()
-                                     << "\"; it shows \"" << window_.Stack() << "\"";
-        route_.start = shadow_->StackNames();
-        TakeOpened(0);
+        // The logo ends with a click once it takes clicks.
+        ASSERT_TRUE(Until([&] { return OnTop("GS_Logo") ? ShadowSettled() : game_->Top() != nullptr; }));
+        if (OnTop("GS_Logo")) {
+            game_->Click(kLogoClickX, kLogoClickY);
+            Rest();
+        }
+        ASSERT_TRUE(Until([&] { return !OnTop("GS_Logo") && !OnTop("GS_Splash") && ShadowSettled(); }))
+            << game_->StackNames();
+        route_.start = game_->StackNames();
     }
 
-    fs::path OutputPath() const { return DamagedFilesArtifactsDir() / ("map-" + route_.name + ".log"); }
-
-    void Rest() {
-        shadow_->MouseMove(kRestX, kRestY);
-        real_.MoveTo(kRestX, kRestY);
+    void Rest() { game_->MouseMove(kRestX, kRestY); }
+    bool OnTop(const std::string& name) const {
+        const Ref<IGameScreenSlave> top = game_->Top();
+        return top && top->GetName() == name;
     }
 
-    // Frames of the shadow until ready holds (at most 60 s of its clock).
-    bool Until(const std::function<bool()>& ready) { return StepShadowUntil(*shadow_, ready, 3000); }
-    bool OnTop(const std::string& name) const { return ShadowOnTop(*shadow_, name); }
-    bool WindowSettled() { return WindowSettledAsShadow(window_, real_, *shadow_, kRunTimeout); }
-
-    // What the step the window has settled after opened: once it has drawn
-    // a few frames more, since a picture is decoded when it is first drawn.
-    void TakeOpened(int step) {
-        ASSERT_TRUE(WaitForFrames(real_, window_, kGraceFrames)) << "the window stopped drawing";
+    // The files opened since the last look, taken for the step under way at
+    // the frame they were seen.
+    void Collect() {
+        if (!watch_) return;
         const TFileOpenWatch::TSeen seen = watch_->Take();
-        ASSERT_EQ(watch_->Failure(), "");
-        EXPECT_TRUE(seen.changed.empty()) << "the program changed its data: " << *seen.changed.begin();
-        route_.opened[step].insert(seen.opened.begin(), seen.opened.end());
+        EXPECT_EQ(watch_->Failure(), "");
+        for (const std::string& file : seen.changed)
+            EXPECT_FALSE(BuiltFileSet().count(file)) << "the game changed its data: " << file;
+        for (const std::string& file : seen.opened)
+            if (BuiltFileSet().count(file)) openedAt_.emplace(file, frame_);
+    }
+
+    // Frames of the game, each kFrameMs of its clock, what each opens taken
+    // and when its screens settled noted.
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            game_->Step(1, kFrameMs);
+            ++frame_;
+            Collect();
+            const std::string stack = game_->StackNames();
+            if (!ShadowSettled() || stack != settledStack_) settledSince_ = -1;
+            if (ShadowSettled() && settledSince_ < 0) {
+                settledSince_ = frame_;
+                settledStack_ = stack;
+            }
+        }
+    }
+
+    // Frames until ready holds, at most most.
+    bool Until(const std::function<bool()>& ready, int most = kMaxFrames) {
+        for (int i = 0; i < most && !ready(); ++i) Frames(1);
+        return ready();
+    }
+
+    // Whether the top screen takes clicks: its last "top" line says ready
+    // since the stack last changed, and no shop reveal runs (the shop's exit
+    // does nothing until it ends).
+    bool ShadowSettled() const {
+        int reveals = 0;
+        for (auto it = shadowLines_.rbegin(); it != shadowLines_.rend(); ++it) {
+            if (it->rfind("shop reveal ", 0) == 0) reveals += it->find(" started") != std::string::npos ? 1 : -1;
+            if (it->rfind("screens", 0) == 0) return false;
+            if (it->rfind("top ", 0) == 0)
+                return reveals <= 0 && it->size() > 6 && it->compare(it->size() - 6, 6, " ready") == 0;
+        }
+        return false;
+    }
+
+    // Ends the step under way: once its screens have settled and the game
+    // has run kLingerFrames more, its files are written with how long after
+    // the settling each came.
+    void EndStep() {
+        Until([&] { return settledSince_ >= 0 && frame_ - settledSince_ >= kLingerFrames; });
+        std::map<std::string, int>& files = route_.opened[step_];
+        // A step that leaves the screens as they were counts from its own
+        // start.
+        const int64_t since = std::max(settledSince_, stepStart_);
+        for (const auto& [file, at] : openedAt_)
+            files.emplace(file, settledSince_ >= 0 ? int(std::max<int64_t>(0, at - since)) * kFrameMs : 0);
+        openedAt_.clear();
+    }
+
+    // Begins a step given on the screens now shown.
+    TRouteStep BeginStep(TStepKind kind, int x, int y) {
+        EndStep();
+        ++step_;
+        TRouteStep step;
+        step.kind = kind;
+        step.from = game_->StackNames();
+        step.x = x;
+        step.y = y;
+        step.keep = keepSteps_;
+        stepStart_ = frame_;
+        // The pointer comes first, as a run brings it: what lights under
+        // it is the step's.
+        game_->MouseMove(x, y);
+        Frames(2);
+        return step;
     }
 
     // The path, in the top screen's window, of its first widget of that name
     // (depth first); empty when none.
     std::string PathOf(const std::string& name) {
-        const Ref<IGameScreenSlave> top = shadow_->Top();
+        const Ref<IGameScreenSlave> top = game_->Top();
         const Ref<IWidget> root = top ? top->GetWindowWidget() : nullptr;
         return WidgetPathBelow(root, FindNamed(root, name));
     }
 
-    // A click on the widget at path of the shadow's top screen, given to the
-    // shadow, then to the window once it is settled on the same screens (again
-    // while nobody in the window took it), recorded as the route's next step
-    // with what the step opened. False when the window took it elsewhere or
-    // never answered.
-    // A widget the top screen's control hit-tests itself (the map's places,
-    // the scene's level markers) is named by neither log, and its control
-    // may not take clicks while the screen comes in: the click is then given
-    // once the window shows the widget where the shadow does, and the step
-    // keeps that picture for the table's runs to wait for.
+    // What the window shows of a widget now, for a run to wait for before
+    // it clicks: a widget the top screen's control hit-tests itself (the
+    // map's places, the scene's level markers) is named by no log, and its
+    // control may not take clicks while the screen comes in.
+    TWindowPatch Shown(const Ref<IWidget>& widget) {
+        // Two seconds of the game's clock: the markers are in place and still.
+        Frames(100);
+        const TRect area = GetWidgetScreenBounds(widget);
+        TWindowPatch patch;
+        patch.left = std::max(0, int(area.left));
+        patch.top = std::max(0, int(area.top));
+        patch.width = std::min(1024, int(area.right)) - patch.left;
+        patch.height = std::min(768, int(area.bottom)) - patch.top;
+        for (int y = 0; y < patch.height; ++y)
+            for (int x = 0; x < patch.width; ++x)
+                patch.pixels.push_back(game_->Pixel(patch.left + x, patch.top + y) & 0xFFFFFF);
+        return patch;
+    }
+
+    // A click on the widget at path of the top screen, recorded as the
+    // route's next step; whereShown: given once the window shows the widget
+    // as the game does here. False when nobody took it.
     bool Click(const std::string& path, bool whereShown = false) {
-        const Ref<IWidget> widget = shadow_->Find(path);
-        EXPECT_TRUE(widget) << path << " on " << shadow_->StackNames();
+        const Ref<IWidget> widget = game_->Find(path);
+        EXPECT_TRUE(widget) << path << " on " << game_->StackNames();
         if (!widget) return false;
-        const TPoint at = shadow_->CenterOf(path);
-        TRouteStep step;
-        step.from = shadow_->StackNames();
-        step.x = at.x;
-        step.y = at.y;
-        if (whereShown) {
-            // Two seconds of the shadow's time: the scene's markers are in
-            // place and still.
-            shadow_->Step(100, 20);
-            const TRect area = GetWidgetScreenBounds(widget);
-            TWindowPatch expected;
-            expected.left = std::max(0, int(area.left));
-            expected.top = std::max(0, int(area.top));
-            expected.width = std::min(1024, int(area.right)) - expected.left;
-            expected.height = std::min(768, int(area.bottom)) - expected.top;
-            for (int y = 0; y < expected.height; ++y)
-                for (int x = 0; x < expected.width; ++x)
-                    expected.pixels.push_back(shadow_->Pixel(expected.left + x, expected.top + y) & 0xFFFFFF);
-            const TShot shown = real_.WaitFor([&](const TShot& s) { return PatchShown(s, expected); },
-                                              kRunTimeout, milliseconds(50));
-            EXPECT_FALSE(shown.Empty()) << "the window never showed " << path << " where the shadow does";
-            if (shown.Empty()) return false;
-            // The window's own pixels, which the table's runs will see.
-            step.shown = expected;
-            for (int y = 0; y < expected.height; ++y)
-                for (int x = 0; x < expected.width; ++x)
-                    step.shown.pixels[size_t(y) * expected.width + x] = shown.At(expected.left + x, expected.top + y);
-        }
-        const size_t shadowMark = shadowLines_.size();
-        shadow_->Click(at.x, at.y);
-        shadow_->MouseMove(kRestX, kRestY);
-        step.taken = ClickTakenSince(shadowLines_, shadowMark);
-        EXPECT_FALSE(step.taken.empty()) << "the shadow did not log the click on " << path;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            if (!window_.WaitFor([&](const std::vector<std::string>&) { return window_.Settled(step.from); },
-                                 [&] { return real_.Running(); }, kRunTimeout)) {
-                ADD_FAILURE() << "the window never settled on \"" << step.from << "\" for the click on " << path
-                              << "; it shows \"" << window_.Stack() << "\"";
-                return false;
-            }
-            const size_t mark = window_.Count();
-            PointAndClick(real_, window_, at.x, at.y);
-            std::string got;
-            if (!window_.WaitFor([&](const std::vector<std::string>& lines) {
-                    return !(got = ClickTakenSince(lines, mark)).empty();
-                }, [&] { return real_.Running(); }, kRunTimeout)) {
-                ADD_FAILURE() << "the window never said what became of the click on " << path;
-                return false;
-            }
-            if (SameClick(step.taken, got) &&
-                (step.taken.rfind("widget=none|") == std::string::npos || shadow_->StackNames() == step.from ||
-                 LedAway(real_, window_, step.from))) {
-                route_.steps.push_back(step);
-                // The shadow's screens after the click, settled in the
-                // window, and what they opened.
-                Until([&] { return ShadowSettled(); });
-                if (!WindowSettled()) {
-                    ADD_FAILURE() << "after the click on " << path << " the window never came to \""
-                                  << shadow_->StackNames() << "\"; it shows \"" << window_.Stack() << "\"";
-                    return false;
-                }
-                TakeOpened(int(route_.steps.size()));
-                return !HasFatalFailure();
-            }
-            if (got.find("widget=none") == std::string::npos) {
-                ADD_FAILURE() << "the click on " << path << " was taken as \"" << got << "\", the shadow's as \""
-                              << step.taken << "\"";
-                return false;
-            }
-        }
-        ADD_FAILURE() << "nobody in the window took the click on " << path;
-        return false;
+        const TWindowPatch shown = whereShown ? Shown(widget) : TWindowPatch{};
+        const TPoint at = game_->CenterOf(path);
+        TRouteStep step = BeginStep(TStepKind::kClick, at.x, at.y);
+        step.shown = shown;
+        const size_t mark = shadowLines_.size();
+        game_->Click(at.x, at.y);
+        Rest();
+        step.taken = ClickTakenSince(shadowLines_, mark);
+        const bool taken = Taken(step, path);
+        route_.steps.push_back(step);
+        return taken;
+    }
+
+    // Whether the step's press and release were taken: by a widget the log
+    // names, or by a control that hit-tests itself, which names none but
+    // leads away from the screens, or, while unnamedMoves_, by the bonus
+    // board, which names none for its moves (the step is marked so).
+    bool Taken(TRouteStep& step, const std::string& what) {
+        EXPECT_FALSE(step.taken.empty()) << what << " was not logged";
+        if (step.taken.empty()) return false;
+        if (step.taken.find("widget=none|") == std::string::npos) return true;
+        Until([&] { return game_->StackNames() != step.from; }, 250);
+        if (game_->StackNames() != step.from) return true;
+        step.unnamed = unnamedMoves_ && !step.shown.Empty();
+        EXPECT_TRUE(step.unnamed) << "nobody took " << what;
+        return step.unnamed;
     }
     // The first widget of that name on the top screen.
     bool ClickNamed(const std::string& name, bool whereShown = false) {
         const std::string path = PathOf(name);
-        EXPECT_FALSE(path.empty()) << "no " << name << " on " << shadow_->StackNames();
+        EXPECT_FALSE(path.empty()) << "no " << name << " on " << game_->StackNames();
         return !path.empty() && Click(path, whereShown);
     }
 
-    // Whether the shadow's top screen takes clicks: its last "top" line
-    // says ready since the stack last changed.
-    bool ShadowSettled() {
-        for (auto it = shadowLines_.rbegin(); it != shadowLines_.rend(); ++it) {
-            if (it->rfind("screens", 0) == 0) return false;
-            if (it->rfind("top ", 0) == 0) return it->size() > 6 && it->compare(it->size() - 6, 6, " ready") == 0;
+    // A press on the first widget of paths dragged over the others in turn
+    // and released on the last; whereShown as for a click.
+    bool Drag(const std::vector<std::string>& paths, bool whereShown = false) {
+        for (const std::string& path : paths)
+            if (!game_->Find(path)) {
+                ADD_FAILURE() << "no " << path << " on " << game_->StackNames();
+                return false;
+            }
+        const TWindowPatch shown = whereShown ? Shown(game_->Find(paths.front())) : TWindowPatch{};
+        const TPoint a = game_->CenterOf(paths.front());
+        TRouteStep step = BeginStep(TStepKind::kDrag, a.x, a.y);
+        step.shown = shown;
+        const size_t mark = shadowLines_.size();
+        game_->MouseDown(a.x, a.y);
+        Frames(1);
+        for (size_t i = 1; i < paths.size(); ++i) {
+            const TPoint at = game_->CenterOf(paths[i]);
+            step.through.push_back({at.x, at.y});
+            game_->MouseMove(at.x, at.y);
+            Frames(1);
         }
-        return false;
+        game_->MouseUp(step.through.back().x, step.through.back().y);
+        Rest();
+        step.taken = ClickTakenSince(shadowLines_, mark);
+        const bool taken = Taken(step, "the drag from " + paths.front());
+        route_.steps.push_back(step);
+        return taken;
+    }
+
+    // The pointer brought over the widget at path and left there.
+    bool Point(const std::string& path) {
+        if (!game_->Find(path)) {
+            ADD_FAILURE() << "no " << path << " on " << game_->StackNames();
+            return false;
+        }
+        const TPoint at = game_->CenterOf(path);
+        route_.steps.push_back(BeginStep(TStepKind::kPoint, at.x, at.y));
+        return true;
     }
 
     // Closes the notices a first visit shows (their "button_ok"), each a
-    // step of the route, until the top screen is target; false when it
-    // never comes.
+    // step of the route, until the top screen is target and settled; false
+    // when it never comes.
     bool Reach(const std::string& target) {
         for (int guard = 0; guard < 10; ++guard) {
-            Until([&] { return (OnTop(target) || shadow_->Find("button_ok")) && ShadowSettled(); });
-            // Half a second of the shadow's time more: what moves in with
-            // the screen is in place.
-            shadow_->Step(25, 20);
-            if (OnTop(target)) return true;
-            if (!shadow_->Find("button_ok") || !Click("button_ok")) break;
+            Until([&] { return (OnTop(target) || game_->Find("button_ok")) && ShadowSettled(); });
+            // Half a second more: what moves in with the screen is in place.
+            Frames(25);
+            if (OnTop(target) && ShadowSettled()) return true;
+            if (!game_->Find("button_ok") || !ClickNamed("button_ok")) break;
         }
-        ADD_FAILURE() << "never reached " << target << "; the shadow shows " << shadow_->StackNames();
+        ADD_FAILURE() << "never reached " << target << "; the game shows " << game_->StackNames();
         return false;
     }
 
@@ -335,6 +453,11 @@ protected:
                Click("map_locations/" + location + "/available/image", true) && Reach("GS_Scene");
     }
 
+    bool ToLevel(const std::string& location, int level) {
+        return Click("control_scene/map_parts/" + location + "/map_levels/" + std::to_string(level), true) &&
+               Reach("GS_GameNonogram");
+    }
+
     // From a level's or a bonus round's screen back to the screen it came
     // from, through its menu's leave button and the question that may
     // follow.
@@ -345,30 +468,211 @@ protected:
         return Reach(back);
     }
 
+    // The board of the top screen, once it plays.
+    std::string Cell(const std::string& control, int r, int c) const {
+        return control + "/grid/cells/cell" + std::to_string(r) + "_" + std::to_string(c);
+    }
+    bool BoardPlays(const std::string& control) {
+        return Until([&] {
+            const Ref<IWidget> board = game_->Find(control);
+            const auto* level = dynamic_cast<TQuillmarchControlGameNonogram*>(board.get());
+            const auto* bonus = dynamic_cast<TQuillmarchControlGameBonus*>(board.get());
+            return ShadowSettled() && ((level && level->GetGameMode() == 2) ||
+                                       (bonus && bonus->GetGameState() == TBonusGameState::kPlaying));
+        });
+    }
+
+    // The runs given as drags (a click for one cell), the first once the
+    // window shows the board as the game does.
+    bool PlayRuns(const std::string& control, const std::vector<TRun>& runs) {
+        bool first = true;
+        for (const TRun& run : runs) {
+            const std::string a = Cell(control, run.r0, run.c0), b = Cell(control, run.r1, run.c1);
+            if (!(a == b ? Click(a, first) : Drag({a, b}, first))) return false;
+            first = false;
+        }
+        return true;
+    }
+
+    // The empty cells before the first run of a row and the one after it
+    // broken with the hammer, so that the run's clue is crossed once it is
+    // opened; the arrow again.
+    bool BreakAroundARun(const std::string& board, const std::vector<std::string>& rows) {
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const std::string& row = rows[r];
+            const size_t first = row.find_first_not_of('0');
+            if (first == std::string::npos) continue;
+            const size_t after = row.find('0', first);
+            if (after == std::string::npos) continue;
+            const int line = int(r);
+            if (!Click(board + "/image_hammer", true)) return false;
+            if (first == 1 && !Click(Cell(board, line, 0))) return false;
+            if (first > 1 && !Drag({Cell(board, line, 0), Cell(board, line, int(first) - 1)})) return false;
+            return Click(Cell(board, line, int(after))) && Click(board + "/image_select");
+        }
+        ADD_FAILURE() << "no row with a run before an empty cell";
+        return false;
+    }
+
+    // Every state of the tutorial on top: its pages by their button, its
+    // moves by the cells each state asks for, with the tool each cell
+    // calls for.
+    bool PlayTutorial() {
+        auto* control = dynamic_cast<TQuillmarchControlTutorial*>(game_->Find("control_tutorial").get());
+        EXPECT_TRUE(control);
+        if (!control) return false;
+        const auto value = [&](int32_t state, const char* name) {
+            const Ref<IWidget> widget = game_->Find("control_tutorial/states/" + std::to_string(state));
+            return widget ? widget->GetProperty(name).ToString() : std::string();
+        };
+        const auto cell = [](const std::string& key) { return "control_tutorial/grid/cells/cell" + key; };
+        bool noted = false;
+        for (int guard = 0; guard < 100 && OnTop("GS_Tutorial"); ++guard) {
+            const int32_t state = control->GetCurrentState();
+            SCOPED_TRACE("tutorial state " + std::to_string(state));
+            if (value(state, "enable_mouse") != "yes") {
+                if (!Click("control_tutorial/button_ok", true)) return false;
+                Until([&] { return control->GetCurrentState() != state || !OnTop("GS_Tutorial"); }, 250);
+                continue;
+            }
+            std::vector<std::pair<std::string, bool>> asked;
+            const std::string cells = value(state, "cells_to_solve");
+            for (size_t start = 0; start < cells.size();) {
+                const size_t end = std::min(cells.find(',', start), cells.size());
+                const std::string key = cells.substr(start, end - start);
+                start = end + 1;
+                const int row = std::stoi(key.substr(0, key.find('_'))), col = std::stoi(key.substr(key.find('_') + 1));
+                asked.emplace_back(key, control->Rules().Value(row, col) == kCellFull);
+            }
+            EXPECT_FALSE(asked.empty());
+            if (asked.empty()) return false;
+            const bool tools = value(state, "tools_state") == "yes";
+            const auto tool = [](bool full) {
+                return full ? "control_tutorial/image_select" : "control_tutorial/image_hammer";
+            };
+            if (value(state, "info_cell") == "info_drag") {
+                if (tools && !Click(tool(asked.front().second), true)) return false;
+                std::vector<std::string> through;
+                for (const auto& [key, full] : asked) through.push_back(cell(key));
+                if (!Drag(through, true)) return false;
+            } else {
+                // Once, a wrong move first: the note beside the cell, closed
+                // by its button.
+                const auto& [key, full] = asked.front();
+                if (!noted && (tools || !full)) {
+                    if ((tools && !Click(tool(!full), true)) || !Click(cell(key), true)) return false;
+                    if (!Until([&] { return game_->Find("control_tutorial/hint")->GetVisible(); }, 250) ||
+                        !Click("control_tutorial/hint/button_close_hint", true))
+                        return false;
+                    noted = true;
+                }
+                for (const auto& [key, full] : asked)
+                    if ((tools && !Click(tool(full), true)) || !Click(cell(key), true)) return false;
+            }
+            if (!Until([&] { return control->GetCurrentState() != state || !OnTop("GS_Tutorial"); }, 250)) {
+                ADD_FAILURE() << "the state was not passed";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A level of a location solved on its board: each run of its picture's
+    // coloured cells opened by a drag with the arrow, the rest completed by
+    // the game; then its results.
+    bool SolveLevel(const std::string& location, int level) {
+        const std::vector<std::string> rows =
+            PictureRows(fs::path(AppData()) / "data/levels" / location / (std::to_string(level) + ".xml"));
+        EXPECT_FALSE(rows.empty());
+        const std::string board = "control_game_nonogram";
+        if (!BoardPlays(board) || !BreakAroundARun(board, rows) || !PlayRuns(board, FullRuns(rows))) return false;
+        // The solved picture, then its button.
+        if (!Until([&] {
+                const Ref<IWidget> close = game_->Find("button_close");
+                return close && close->GetVisible();
+            }))
+            return false;
+        return Click("button_close", true) && Reach("GS_StatNonogramWithTips") && Results();
+    }
+
+    // A level's results, once their lines are all shown, closed by their OK.
+    bool Results() {
+        if (!Until([&] {
+                const Ref<IWidget> tips = game_->Find("levelTips");
+                return tips && tips->GetVisible();
+            }))
+            return false;
+        Frames(50);
+        return ClickNamed("button_ok") && Until([&] { return !OnTop("GS_StatNonogramWithTips") && ShadowSettled(); });
+    }
+
+    // Whether the route has opened the file yet.
+    bool Opened(const std::string& file) const {
+        if (openedAt_.count(file)) return true;
+        for (const auto& [step, files] : route_.opened)
+            if (files.count(file)) return true;
+        return false;
+    }
+
+    // The main menu's bonus levels, to a location's, once its board plays.
+    bool ToBonus(const std::string& location) {
+        return Open("button_bonus", "GS_MainBonus") &&
+               Click("level_buttons/" + location + "/enabled_image/button") && Reach("GS_GameBonus") &&
+               BoardPlays("control_game_nonogram");
+    }
+
+    // The first cell of a picture that is coloured (full) or not.
+    static std::pair<int, int> FirstCell(const std::vector<std::string>& rows, bool full) {
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c)
+                if ((rows[r][c] != '0') == full) return {int(r), int(c)};
+        return {-1, -1};
+    }
+
     void Walk(const std::string& name);
 
+    void Dump(const Ref<IWidget>& w, const std::string& path, int depth) {
+        if (!w || depth > 9) return;
+        std::printf("DUMP %s%s%s\n", path.c_str(), w->GetVisible() ? "" : " (hidden)",
+                    w->GetMouseStop() ? " [stop]" : "");
+        const Ref<IWidgetCollection> children = w->GetChildren();
+        for (int32_t i = 0; children && i < children->GetCount(); ++i) {
+            const Ref<IWidget> c = children->GetWidgetByIndex(i);
+            if (c) Dump(c, path + "/" + c->GetName(), depth + 1);
+        }
+    }
+    void DumpTop() {
+        if (!std::getenv("QM_MAP_DUMP")) return;
+        const Ref<IGameScreenSlave> top = game_->Top();
+        std::printf("DUMP stack %s\n", game_->StackNames().c_str());
+        if (top) Dump(top->GetWindowWidget(), "", 0);
+    }
+
     void Finish() {
-        route_.end = shadow_->StackNames();
-        real_.Signal(SIGTERM);
-        ASSERT_TRUE(real_.WaitForExit(kRunTimeout));
-        EXPECT_EQ(real_.ExitStatus(), 0);
+        EndStep();
+        route_.end = game_->StackNames();
         ASSERT_TRUE(WriteRoute(route_));
     }
 
-    TOwnXServer xserver_;  // before the driver, which opens its display
-    TX11Driver real_;
-    std::unique_ptr<TGameHarness> shadow_;
+    std::unique_ptr<TGameHarness> game_;
     std::vector<std::string> shadowLines_;
-    TInputLogReader window_;
-    std::unique_ptr<TTempDir> data_;
-    std::unique_ptr<TTempDir> home_;
     std::unique_ptr<TFileOpenWatch> watch_;
     TRoute route_;
+    // Whether the steps now recorded change what later steps meet.
+    bool keepSteps_ = false;
+    // Whether a press the log names nobody for may be the bonus board's move.
+    bool unnamedMoves_ = false;
+    int step_ = 0;
+    int64_t frame_ = 0;
+    int64_t settledSince_ = -1;
+    int64_t stepStart_ = 0;
+    std::string settledStack_;
+    std::multimap<std::string, int64_t> openedAt_;
 };
 
 void RouteMapping::Walk(const std::string& name) {
     const auto starts = [&](const char* head) { return name.rfind(head, 0) == 0; };
-    const std::string location = name.substr(name.find('_') + 1);
+    const std::string location = name.substr(name.rfind('_') + 1);
     if (name == "menu") {
         Launch(EverythingOpen());
     } else if (name == "dialogs") {
@@ -383,9 +687,11 @@ void RouteMapping::Walk(const std::string& name) {
     } else if (name == "tutorial") {
         Launch(EverythingOpen());
         ASSERT_TRUE(ToScene("japan"));
-        ASSERT_TRUE(Click("control_scene/map_parts/japan/map_levels/1", true) && Reach("GS_GameNonogram"));
+        ASSERT_TRUE(ToLevel("japan", 1));
         ASSERT_TRUE(ClickNamed("button_menu") && Reach("GS_MiniMenu"));
         ASSERT_TRUE(ClickNamed("button_rules") && Reach("GS_Tutorial"));
+        keepSteps_ = true;
+        ASSERT_TRUE(PlayTutorial());
     } else if (name == "map") {
         Launch(EverythingOpen());
         ASSERT_TRUE(Open("button_start", "GS_Map"));
@@ -396,19 +702,21 @@ void RouteMapping::Walk(const std::string& name) {
         Launch(values);
         ASSERT_TRUE(Open("button_start", "GS_Map"));
     } else if (name == "map_new") {
-        Launch(NothingDone());
+        Launch(OpenUpTo("japan"));
         ASSERT_TRUE(Open("button_start", "GS_Map"));
     } else if (name == "bonus_new") {
-        Launch(NothingDone());
+        Launch(OpenUpTo("japan"));
         ASSERT_TRUE(Open("button_bonus", "GS_MainBonus"));
     } else if (name == "scene_progress") {
         // Japan half played: levels done (the first at expert level), the
         // current one and those still locked.
-        TValues values = With(NothingDone(), "current_level_japan", "5");
+        TValues values = With(OpenUpTo("japan"), "current_level_japan", "5");
         for (const char* award : {"award_speed", "award_hint", "award_error"})
             values = With(values, std::string(award) + "japan_1", "yes");
         Launch(values);
         ASSERT_TRUE(ToScene("japan"));
+        // Its awards on the panel of the level under the pointer.
+        ASSERT_TRUE(Point("control_scene/map_parts/japan/map_levels/1"));
     } else if (name == "trophies") {
         // Every trophy owned: their full looks.
         TValues values = EverythingOpen();
@@ -434,20 +742,133 @@ void RouteMapping::Walk(const std::string& name) {
         ASSERT_TRUE(Open("button_start", "GS_Map"));
         ASSERT_TRUE(Click("map_locations/" + location + "/available/image", true));
         ASSERT_TRUE(Reach("GS_GameBigMosaic"));
+        // Its help once its picture has scrolled in, then its pause menu.
+        ASSERT_TRUE(Until([&] { return OnTop("GS_HelpMosaic"); }));
+        ASSERT_TRUE(Reach("GS_GameBigMosaic"));
+        ASSERT_TRUE(ClickNamed("button_menu", true) && Reach("GS_MiniMenuBrief"));
     } else if (starts("levels_")) {
         Launch(EverythingOpen());
         ASSERT_TRUE(ToScene(location));
         for (int level = 1; level <= 10; ++level) {
             SCOPED_TRACE("level " + std::to_string(level));
-            const std::string marker = "control_scene/map_parts/" + location + "/map_levels/" + std::to_string(level);
-            if (!shadow_->Find(marker)) break;
-            ASSERT_TRUE(Click(marker, true) && Reach("GS_GameNonogram"));
+            if (!game_->Find("control_scene/map_parts/" + location + "/map_levels/" + std::to_string(level))) break;
+            ASSERT_TRUE(ToLevel(location, level));
             ASSERT_TRUE(LeaveLevel("GS_Scene"));
         }
     } else if (starts("shop_")) {
         Launch(EverythingOpen());
         ASSERT_TRUE(ToScene(location));
         ASSERT_TRUE(ClickNamed("button_shop") && Reach("GS_SceneShop"));
+        // An item still to buy: its price under the pointer.
+        const Ref<IWidget> items = game_->Find("locations/" + location + "/layer_1/items");
+        ASSERT_TRUE(items && items->GetChildren() && items->GetChildren()->GetCount() > 0);
+        ASSERT_TRUE(Point("locations/" + location + "/layer_1/items/" +
+                          items->GetChildren()->GetWidgetByIndex(0)->GetName()));
+    } else if (starts("map_open_")) {
+        // The place open, those before it completed: its plain look, lit
+        // under the pointer.
+        Launch(OpenUpTo(location));
+        ASSERT_TRUE(Open("button_start", "GS_Map"));
+        ASSERT_TRUE(Point("map_locations/" + location + "/available/image"));
+    } else if (name == "trophies_new") {
+        // One trophy just won and revealed, the others still to win; a
+        // medal explained under the pointer.
+        Launch(With(With(EverythingOpen(), "trophy_japan", "yes"), "show_trophy", "trophy_japan"));
+        ASSERT_TRUE(Open("button_trophies", "GS_Trophy"));
+        ASSERT_TRUE(Point("trophies/error_medal"));
+    } else if (name == "play") {
+        // A level's moves: a hint, a mistake, the hammer.
+        keepSteps_ = true;
+        Launch(EverythingOpen());
+        ASSERT_TRUE(ToScene("japan"));
+        ASSERT_TRUE(ToLevel("japan", 2));
+        ASSERT_TRUE(BoardPlays("control_game_nonogram"));
+        const std::string board = "control_game_nonogram";
+        const std::vector<std::string> rows = PictureRows(fs::path(AppData()) / "data/levels/japan/2.xml");
+        const auto [fullRow, fullCol] = FirstCell(rows, true);
+        const auto [emptyRow, emptyCol] = FirstCell(rows, false);
+        ASSERT_GE(fullRow, 0);
+        ASSERT_GE(emptyRow, 0);
+        // A hint: the lamp, then the cell it opens.
+        ASSERT_TRUE(Click("hint_buttons/hint_1", true));
+        ASSERT_TRUE(Click(Cell(board, fullRow, fullCol)));
+        // A mistake: an empty cell opened with the arrow; its help comes once.
+        ASSERT_TRUE(Click(Cell(board, emptyRow, emptyCol)));
+        ASSERT_TRUE(Reach("GS_GameNonogram"));
+        // The hammer, over the board.
+        ASSERT_TRUE(Click(board + "/image_hammer"));
+        ASSERT_TRUE(Point(Cell(board, int(rows.size()) / 2, int(rows[0].size()) / 2)));
+        ASSERT_TRUE(ClickNamed("button_menu") && Reach("GS_MiniMenu"));
+    } else if (starts("solve_")) {
+        keepSteps_ = true;
+        const std::map<std::string, int> levels = {{"japan", 2}, {"rome", 3},   {"tibet", 8}, {"egypt", 1},
+                                                   {"greece", 1}, {"aztecs", 7}, {"china", 1}};
+        Launch(EverythingOpen());
+        ASSERT_TRUE(ToScene(location));
+        ASSERT_TRUE(ToLevel(location, levels.at(location)));
+        ASSERT_TRUE(SolveLevel(location, levels.at(location)));
+    } else if (starts("rounds_")) {
+        // A location's bonus level started again until each of its
+        // pictures has come as a round (the seed draws them alike in every
+        // run).
+        keepSteps_ = true;
+        Launch(EverythingOpen());
+        ASSERT_TRUE(ToBonus(location));
+        const auto allCame = [&] {
+            for (int picture = 1; picture <= 4; ++picture)
+                if (!Opened("data/levels/bonus/" + location + "/" + std::to_string(picture) + ".xml")) return false;
+            return true;
+        };
+        for (int again = 0; again < 12 && !allCame(); ++again) {
+            ASSERT_TRUE(ClickNamed("button_menu") && Reach("GS_MiniMenu") && ClickNamed("button_restart"));
+            Until([&] { return (OnTop("GS_GameBonus") || OnTop("GS_QueryRestart")) && ShadowSettled(); });
+            if (OnTop("GS_QueryRestart")) {
+                ASSERT_TRUE(ClickNamed("button_yes"));
+            }
+            ASSERT_TRUE(Reach("GS_GameBonus") && BoardPlays("control_game_nonogram"));
+        }
+        EXPECT_TRUE(allCame()) << "twelve starts did not bring every picture";
+    } else if (name == "bonus_record") {
+        // A bonus level lost by its mistakes, with no high scores yet: a
+        // record all the same.
+        keepSteps_ = true;
+        Launch(EverythingOpen(), true);
+        ASSERT_TRUE(ToBonus("japan"));
+        const std::string board = "control_game_nonogram";
+        const auto* bonus = dynamic_cast<TQuillmarchControlGameBonus*>(game_->Find(board).get());
+        ASSERT_TRUE(bonus);
+        std::vector<std::pair<int, int>> full, empty;
+        for (int r = 0; r < bonus->Rules().Rows(); ++r)
+            for (int c = 0; c < bonus->Rules().Cols(); ++c)
+                (bonus->Rules().Value(r, c) == kCellFull ? full : empty).push_back({r, c});
+        ASSERT_FALSE(full.empty());
+        ASSERT_GT(empty.size(), size_t(bonus->GetErrorsAllowed()));
+        // A hint lamp under the pointer, not taken: a level lost without a
+        // hint still earns the hint bonus.
+        ASSERT_TRUE(Point("hint_buttons/hint_1"));
+        unnamedMoves_ = true;
+        for (size_t i = 0; !bonus->IsOver(); ++i) {
+            ASSERT_LT(i, empty.size());
+            if (OnTop("GS_HintError")) {
+                unnamedMoves_ = false;
+                ASSERT_TRUE(ClickNamed("button_ok") && Reach("GS_GameBonus"));
+                unnamedMoves_ = true;
+            }
+            ASSERT_TRUE(Click(Cell(board, empty[i].first, empty[i].second), true));
+            Until([&] { return ShadowSettled(); });
+        }
+        unnamedMoves_ = false;
+        ASSERT_TRUE(Reach("GS_StatNonogramBonus"));
+        // Its lines shown one after another, the total last.
+        ASSERT_TRUE(Until([&] {
+            const Ref<IWidget> total = game_->Find("levelTotalPoints");
+            return total && total->GetVisible();
+        }));
+        Frames(100);
+    } else if (name == "tutorial_part2") {
+        Launch(With(EverythingOpen(), "tutorial_passed", "no"));
+        ASSERT_TRUE(ToScene("japan"));
+        ASSERT_TRUE(Click("control_scene/map_parts/japan/map_levels/1", true) && Reach("GS_Tutorial"));
     } else {
         FAIL() << "no route " << name;
     }
@@ -455,6 +876,7 @@ void RouteMapping::Walk(const std::string& name) {
 
 TEST_P(RouteMapping, OpensTheFilesItNeeds) {
     Walk(GetParam());
+    DumpTop();
     ASSERT_FALSE(HasFatalFailure());
     Finish();
 }
@@ -515,10 +937,10 @@ TEST(DamagedFilesStart, TheStartFilesAreTakenFromTheDefinition) {
 }
 
 // Where each screen's "button_ok" lies, for the table's runs to close the
-// notices the damage brings without a shadow of their own.
+// notices the damage brings.
 TEST(DamagedFilesStart, TheOkButtonsOfTheScreensAreFound) {
     std::unique_ptr<TGameHarness> game = HarnessOnBuiltData(AppData());
-    ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(game->Folder().File("lang/default.lng")));
+    ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(game->Folder().File(kBaseTextsFile)));
     ASSERT_TRUE(StartBuiltDefinition(*game));
     const Ref<IGSCollection> screens = game->Game()->GetGameScreens();
     ASSERT_TRUE(screens);

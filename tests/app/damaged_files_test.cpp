@@ -143,25 +143,38 @@ const TMap& Map() {
 }
 
 // Where a file is first opened at the least cost: the route and its step
-// (0 the start), the fewest clicks from the start; null route when none
-// opens it.
+// (0 the start), the fewest steps from the start, and how long after the
+// step's screens settled it was opened; null route when none opens it.
 struct TTarget {
     const TRoute* route = nullptr;
     int step = 0;
     std::vector<size_t> way;
+    int lateMs = 0;
 };
 
 TTarget TargetOf(const std::string& file) {
     TTarget best;
     for (const TRoute& route : Map().routes) {
         for (const auto& [step, files] : route.opened) {
-            if (!files.count(file)) continue;
+            const auto found = files.find(file);
+            if (found == files.end()) continue;
             std::vector<size_t> way = route.WayTo(step);
-            if (!best.route || way.size() < best.way.size()) best = {&route, step, std::move(way)};
+            if (!best.route || way.size() < best.way.size()) best = {&route, step, std::move(way), found->second};
             break;  // the route's first step that opens it
         }
     }
     return best;
+}
+
+// The time of a "presented" line in milliseconds; negative for another
+// line.
+double PresentedAt(const std::string& line) {
+    if (line.rfind("presented ", 0) != 0) return -1;
+    try {
+        return std::stod(line.substr(10));
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
 
 // The sanitizers' words in the program's output.
@@ -290,11 +303,35 @@ protected:
         return ::testing::AssertionFailure() << "nobody took the clicks on the OK of " << top;
     }
 
+    // Waits until the program has drawn kGraceFrames frames more and its
+    // clock has gone on by lateMs and a second more, or until it gives a
+    // notice.
+    bool Linger(int lateMs) {
+        log_.Poll();
+        const size_t from = log_.Lines().size();
+        size_t seen = from, frames = 0;
+        double first = -1, last = -1;
+        return log_.WaitFor(
+            [&](const std::vector<std::string>& lines) {
+                for (; seen < lines.size(); ++seen) {
+                    const double at = PresentedAt(lines[seen]);
+                    if (at < 0) continue;
+                    ++frames;
+                    if (first < 0) first = at;
+                    last = at;
+                }
+                return Notices() > closed_ ||
+                       (frames >= size_t(kGraceFrames) && last - first >= lateMs + kLateMarginMs);
+            },
+            [&] { return driver_.Running(); }, kRunTimeout + std::chrono::milliseconds(lateMs));
+    }
+
     // Waits until the program shows stack settled, closing each message
     // screen that comes on the way. last: the row's own screens, which may
     // also lead back to fewer screens once a notice was closed, and where
-    // the program draws some frames more for a notice it owes.
-    ::testing::AssertionResult Arrive(const std::string& stack, bool last) {
+    // the program goes on for as long as the mapping saw it take to open
+    // the file (lateMs), and a little more, for a notice it owes.
+    ::testing::AssertionResult Arrive(const std::string& stack, bool last, int lateMs = 0) {
         const size_t closedBefore = closed_;
         const auto ledBack = [&] {
             const std::string now = log_.Stack();
@@ -325,18 +362,59 @@ protected:
             }
             if (!last) return ::testing::AssertionSuccess();
             const std::string settled = log_.Stack();
-            if (!WaitForFrames(driver_, log_, kGraceFrames))
-                return ::testing::AssertionFailure() << "the program stopped drawing" << Ended();
+            if (!Linger(lateMs)) return ::testing::AssertionFailure() << "the program stopped drawing" << Ended();
             if (Notices() > closed_ || log_.Stack() != settled || !log_.Settled(settled)) continue;
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "more than 50 notices on the way to \"" << stack << "\"";
     }
 
-    // The route's click: given once its screens are settled (and its widget
-    // shows where it did), again while nobody takes it.
+    // Whether the log tells a line beginning with head from line mark on,
+    // waiting for it.
+    bool Told(size_t mark, const std::string& head) {
+        return log_.WaitFor(
+            [&](const std::vector<std::string>& lines) {
+                for (size_t i = mark; i < lines.size(); ++i)
+                    if (lines[i].rfind(head, 0) == 0) return true;
+                return false;
+            },
+            [&] { return driver_.Running(); }, kRunTimeout);
+    }
+
+    // The route's press and release: a click, or a drag pressed at x, y,
+    // moved through its points and released at the last, each move given
+    // once the one before is told (moves that wait in the program's queue
+    // are merged).
+    void Give(const TRouteStep& step) {
+        if (step.kind == TStepKind::kClick) {
+            PointAndClick(driver_, log_, step.x, step.y);
+            return;
+        }
+        const size_t mark = log_.Count();
+        driver_.MoveTo(step.x, step.y);
+        WaitForFrames(driver_, log_, 2);
+        driver_.Press(step.x, step.y);
+        bool told = Told(mark, "mouse left-down ");
+        for (size_t i = 0; told && i < step.through.size(); ++i) {
+            driver_.MoveTo(step.through[i].x, step.through[i].y);
+            told = Told(mark, "mouse move " + std::to_string(step.through[i].x) + " " +
+                                  std::to_string(step.through[i].y) + " ");
+        }
+        driver_.Release();
+        driver_.MoveTo(kRestX, kRestY);
+    }
+
+    // The route's step: given once its screens are settled (and its widget
+    // shows where it did), again while nobody takes it; a pointing leaves
+    // the pointer there once the program has drawn it there.
     ::testing::AssertionResult Take(const TRouteStep& step) {
         if (::testing::AssertionResult came = Arrive(step.from, false); !came) return came;
+        if (step.kind == TStepKind::kPoint) {
+            driver_.MoveTo(step.x, step.y);
+            if (!WaitForFrames(driver_, log_, 2))
+                return ::testing::AssertionFailure() << "the program stopped drawing" << Ended();
+            return ::testing::AssertionSuccess();
+        }
         if (!step.shown.Empty() &&
             driver_.WaitFor([&](const TShot& s) { return PatchShown(s, step.shown); }, kRunTimeout,
                             milliseconds(50))
@@ -345,12 +423,12 @@ protected:
                                                  << step.x << ", " << step.y << Ended();
         for (int attempt = 0; attempt < 20; ++attempt) {
             const size_t mark = log_.Count();
-            PointAndClick(driver_, log_, step.x, step.y);
+            Give(step);
             std::string got;
             if (!log_.WaitFor(
                     [&](const std::vector<std::string>& lines) { return !(got = ClickTakenSince(lines, mark)).empty(); },
                     [&] { return driver_.Running(); }, kRunTimeout))
-                return ::testing::AssertionFailure() << "the click at " << step.x << ", " << step.y
+                return ::testing::AssertionFailure() << "the press at " << step.x << ", " << step.y
                                                      << " was never told" << Ended();
             if (SameClick(step.taken, got)) {
                 if (step.taken.rfind("widget=none|") == std::string::npos || LedAway(driver_, log_, step.from))
@@ -358,11 +436,11 @@ protected:
                 continue;
             }
             if (got.find("widget=none") == std::string::npos)
-                return ::testing::AssertionFailure() << "the click meant as \"" << step.taken << "\" was taken as \""
+                return ::testing::AssertionFailure() << "the press meant as \"" << step.taken << "\" was taken as \""
                                                      << got << "\"";
             if (::testing::AssertionResult came = Arrive(step.from, false); !came) return came;
         }
-        return ::testing::AssertionFailure() << "nobody took the click meant as \"" << step.taken << "\"";
+        return ::testing::AssertionFailure() << "nobody took the press meant as \"" << step.taken << "\"";
     }
 
     // SIGTERM, as a session's end sends it: the program ends with 0 and no
@@ -428,11 +506,11 @@ TEST_P(DamagedFile, IsToldAndLeavesAWayOn) {
     Start(home_->Path());
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(SkipLogo(driver_, log_)) << "the logo never ended" << Ended();
-    ASSERT_TRUE(Arrive(route.start, target.way.empty()));
+    ASSERT_TRUE(Arrive(route.start, target.way.empty(), target.lateMs));
     for (size_t i = 0; i < target.way.size(); ++i) {
-        ASSERT_TRUE(Take(route.steps[target.way[i]])) << "click " << target.way[i] + 1;
+        ASSERT_TRUE(Take(route.steps[target.way[i]])) << "step " << target.way[i] + 1;
         if (i + 1 < target.way.size()) continue;
-        ASSERT_TRUE(Arrive(route.After(target.step), true));
+        ASSERT_TRUE(Arrive(route.After(target.step), true, target.lateMs));
     }
     log_.Poll();
     EXPECT_TRUE(Has(log_.Lines(), "damaged-file " + row.file))
