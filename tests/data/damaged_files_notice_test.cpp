@@ -22,6 +22,7 @@
 #include "game/GameScreen.h"
 #include "game/PlayerDataFile.h"
 #include "tests/data/BuiltGame.h"
+#include "tests/support/BuiltDataCopy.h"
 #include "widgets/TextWidget.h"
 
 namespace {
@@ -121,6 +122,21 @@ TEST_F(DamagedFilesNotice, ADamagedFileIsToldByNameAndTheGameGoesOn) {
     Ok();
     EXPECT_EQ(game_->StackNames(), "GS_Main GS_NewUser");
     EXPECT_EQ(Notices(), std::vector<std::string>{"files_damaged"});
+}
+
+// A file inside the data's pack is named as the player finds it: its place
+// inside the pack, and the pack.
+TEST_F(DamagedFilesNotice, AFileInsideThePackIsNamedInsideIt) {
+    game_ = HarnessOnBuiltData(QM_BUILT_DATA_DIR);
+    const fs::path folder = game_->Folder().Path();
+    const std::string definition = ReadFileBytes((folder / "data/ini/Quillmarch.ini").string());
+    Scramble(folder / "data/resources/world.xml");
+    ASSERT_EQ(PackDataFolder(QM_SGDTOOL, folder), "");
+    ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(game_->Folder().File("lang/default.lng")));
+    ASSERT_TRUE(game_->Start(definition));
+    for (int i = 0; i < 1000 && !Top(TGame::kDataDamagedScreenName); ++i) game_->Step(1, 20);
+    ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
+    EXPECT_EQ(Text("label_reason"), "resources/world.xml inside data.sgd");
 }
 
 // Many files at once: each message shows as many as its label holds whole,
