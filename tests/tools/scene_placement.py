@@ -254,21 +254,25 @@ def check_ribbons(source, placed, resources, tmp, problems):
                 whole.setdefault(ry, set()).update(xs)
     if not ribbons:
         problems.append("map: no place's picture has an element 'ribbon'")
-    root = ET.parse(source).getroot()
-    items = [e.get("id") for e in root.iter() if e.get("data-item") is not None]
-    if not items:
+    if not any(e.get("data-item") is not None for e in ET.parse(source).getroot().iter()):
         problems.append(f"{source}: no elements marked 'data-item'")
     for place, ribbon in ribbons.items():
-        # Drawn in the ribbon's box only: the whole map once per item is slow.
-        box = bounds(ribbon)
-        under = elements_mask(source, lambda e: e.get("data-item") is not None, tmp, box=box) or {}
-        if not meet(under, ribbon)[0]:
-            continue
-        for item in items:
-            n, at = meet(elements_mask(source, named(item), tmp, box=box) or {}, ribbon)
-            if n:
-                problems.append(f"map: {item} lies under the ribbon of {place} ({n} pixels, at {at})")
+        for item, n, at in map_items_meeting(source, ribbon, tmp):
+            problems.append(f"map: {item} lies under the ribbon of {place} ({n} pixels, at {at})")
     return len(ribbons)
+
+
+def map_items_meeting(source, area, tmp):
+    """What the map draws (its elements marked "data-item") that meets an
+    area: (item, pixels, one of them) for each."""
+    # Drawn in the area's box only: the whole map once per item is slow.
+    box = bounds(area)
+    under = elements_mask(source, lambda e: e.get("data-item") is not None, tmp, box=box) or {}
+    if not meet(under, area)[0]:
+        return []
+    items = [e.get("id") for e in ET.parse(source).getroot().iter() if e.get("data-item") is not None]
+    found = [(item, meet(elements_mask(source, named(item), tmp, box=box) or {}, area)) for item in items]
+    return [(item, n, at) for item, (n, at) in found if n]
 
 
 def check_map(source, tmp, problems):
@@ -342,19 +346,10 @@ def check_bars(source, placed, resources, files, tmp, problems):
             whole.setdefault(row, set()).update(xs)
     if not bars:
         problems.append("map: no place has a progress bar")
-    root = ET.parse(source).getroot()
-    items = [e.get("id") for e in root.iter() if e.get("data-item") is not None]
     for place, bar in sorted(bars.items()):
-        reach = grown(bar, BAR_MARGIN)
-        box = bounds(reach)
-        under = elements_mask(source, lambda e: e.get("data-item") is not None, tmp, box=box) or {}
-        if not meet(under, reach)[0]:
-            continue
-        for item in items:
-            n, at = meet(elements_mask(source, named(item), tmp, box=box) or {}, reach)
-            if n:
-                problems.append(f"map: {item} lies within {BAR_MARGIN} pixels of the progress bar of {place} "
-                                f"({n} pixels, at {at})")
+        for item, n, at in map_items_meeting(source, grown(bar, BAR_MARGIN), tmp):
+            problems.append(f"map: {item} lies within {BAR_MARGIN} pixels of the progress bar of {place} "
+                            f"({n} pixels, at {at})")
     return len(bars)
 
 
@@ -915,10 +910,14 @@ def main():
         buttons = check_buttons(placed, frames, resources, files, problems)
         icons = check_icons(placed, frames, resources, files, problems)
         fonts = read_fonts(listed, files) if os.path.isdir(listed) else {}
+        if not fonts:
+            problems.append(f"no font in the resource lists of {listed}")
         language = os.path.join(os.path.dirname(os.path.dirname(definition)), "lang", "default.lng")
         strings = read_strings(language)
         texts = check_texts(placed, frames, resources, fonts, strings, problems)
         clues = check_clues(root, resources, files, fonts, problems)
+        if not clues:
+            problems.append(f"{definition}: no board's clue (a factory 'digit<rows>_<cols>')")
         strikes = check_struck(root, placed, strings, problems)
     for p in dict.fromkeys(problems):
         print(p)
