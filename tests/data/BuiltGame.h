@@ -149,12 +149,16 @@ inline std::string CellList(std::vector<std::string> cells) {
 // The board's cells ("row_col", sorted, separated by " ") whose square is
 // nearly all that gold as the last frame shows them: a lit cell is gold to
 // its edges, while the gold letters of a banner passing over a cell leave
-// most of it as it is.
-inline std::string GoldCells(TGameHarness& game, int32_t rows, int32_t cols) {
+// most of it as it is. The board of the screen on top, or of the screen of
+// that name when one is given (a board under another screen).
+inline std::string GoldCells(TGameHarness& game, int32_t rows, int32_t cols,
+                             const std::string& screen = "") {
+    const Ref<IGameScreenSlave> holder = screen.empty() ? game.Top() : game.Screen(screen);
+    const Ref<IWidget> window = holder ? holder->GetWindowWidget() : nullptr;
     std::vector<std::string> gold;
     for (int32_t r = 0; r < rows; ++r) {
         for (int32_t c = 0; c < cols; ++c) {
-            const Ref<IWidget> cell = game.Find(BoardCellPath(r, c));
+            const Ref<IWidget> cell = window ? window->FindWidget(BoardCellPath(r, c)) : nullptr;
             if (!cell) continue;
             const TRect bounds = GetWidgetScreenBounds(cell);
             int64_t golden = 0, all = 0;
