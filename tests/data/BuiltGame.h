@@ -47,7 +47,17 @@ inline ::testing::AssertionResult ReachMainMenuWithPlayer(TGameHarness& game, co
         const Ref<IGameScreenSlave> top = game.Top();
         return top && top->GetName() == screen;
     };
-    for (int i = 0; i < 1000 && !onTop("GS_NewUser"); ++i) game.Step(1, 20);
+    // A message over the menu (damaged data) is closed as a player closes
+    // it; one may come a frame after the new-player screen, once the menu's
+    // pictures are drawn.
+    const auto message = [&] {
+        return onTop("GS_DataDamaged") || onTop("GS_SaveFailed") || onTop("GS_ScreenNotShown");
+    };
+    for (int i = 0, settled = 0; i < 1000 && settled < 3; ++i) {
+        if (message()) game.ClickAt("button_ok");
+        game.Step(1, 20);
+        settled = onTop("GS_NewUser") ? settled + 1 : 0;
+    }
     if (game.StackNames() != "GS_Main GS_NewUser") {
         return ::testing::AssertionFailure() << "no new-player screen over the menu: " << game.StackNames();
     }
