@@ -129,7 +129,6 @@ void TListBoxControl::Render(ISurface& surface, int32_t x, int32_t y) {
     TControlWidget::Render(surface, x, y);
     const Ref<IWidget> text = Children().GetWidgetByName("text");
     if (!text) return;
-    const Ref<ITextWidget> textWidget = Query<ITextWidget>(text);
     const Ref<IWidget> background = selectedBackground_.Lock();
     text->SetVisible(true);
     const int32_t first = std::max(topIndex_, 0);
@@ -152,12 +151,7 @@ void TListBoxControl::Render(ISurface& surface, int32_t x, int32_t y) {
             text->SetProperty("fillcolor", Variant(int64_t{textColor_}));
         }
         // A player's text: shown as typed, never translated.
-        const WideString row = UTF8ToWide(items_.GetItem(Variant(i)));
-        if (textWidget) {
-            textWidget->SetText(FitWithEllipsis(*textWidget, row));
-        } else {
-            text->SetProperty("text", Variant(row));
-        }
+        ShowName(*text, UTF8ToWide(items_.GetItem(Variant(i))));
         text->Render(surface, dx, dy);
     }
     text->SetVisible(false);
