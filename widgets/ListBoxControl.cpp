@@ -113,6 +113,12 @@ void TListBoxControl::SetTopIndex(int32_t index) {
     topIndex_ = index;
 }
 
+void TListBoxControl::ScrollBy(int32_t rows) {
+    const int64_t top = std::clamp<int64_t>(int64_t{topIndex_} + rows, 0, INT32_MAX);
+    SetTopIndex(int32_t(top));
+    UpdateScrollState();
+}
+
 void TListBoxControl::UpdateScrollState() {
     SetChanged(true);
     const int32_t count = items_.GetCount();
@@ -188,6 +194,14 @@ bool TListBoxControl::MouseDoubleClick(int32_t x, int32_t y, int32_t shift, int3
     return true;
 }
 
+bool TListBoxControl::MouseWheel(int32_t x, int32_t y, int32_t shift, int32_t notches) {
+    (void)x;
+    (void)y;
+    (void)shift;
+    ScrollBy(-notches);
+    return true;
+}
+
 bool TListBoxControl::HandleKey(int32_t kind, int32_t key, int32_t shift) {
     if (!GetFocused() || kind != kKeyDown) return TControlWidget::HandleKey(kind, key, shift);
     const int32_t last = items_.GetCount() - 1;
@@ -231,11 +245,9 @@ void TListBoxControl::HandleEvent(const Ref<IWidget>& sender, int32_t code,
     if (!sender) return;
     const std::string name = sender->GetName();
     if (name == "button_up") {
-        SetTopIndex(topIndex_ - 1);
-        UpdateScrollState();
+        ScrollBy(-1);
     } else if (name == "button_down") {
-        SetTopIndex(topIndex_ + 1);
-        UpdateScrollState();
+        ScrollBy(1);
     }
 }
 
