@@ -147,36 +147,10 @@ bool FindGameDefinition(std::string& damage) {
     return found;
 }
 
-// A damaged file as the player can look for it: its path in the system's
-// form, and the pack that holds it, if one does (relative to the data
-// folder).
-struct TShownFile {
-    std::string path;
-    std::string pack;
-};
-
-// Where file (a data path, "\" or "/" between its folders) is read from: a
-// pack standing for one of its folders, the nearest first, as the resource
-// reader searches; its entry's path inside the pack then.
-TShownFile LocateDataFile(const std::string& dataFolder, std::string file) {
-    std::replace(file.begin(), file.end(), '\\', '/');
-    for (size_t slash = file.rfind('/'); slash != std::string::npos && slash > 0;
-         slash = file.rfind('/', slash - 1)) {
-        const TResourceReader reader(dataFolder + file.substr(0, slash));
-        if (reader.GetKind() == TResourceReader::kFolder) break;
-        // A damaged pack is still the file the player looks for.
-        if (reader.DiskPath().empty()) continue;
-        std::string pack = reader.DiskPath();
-        if (pack.starts_with(dataFolder)) pack.erase(0, dataFolder.size());
-        return {file.substr(slash + 1), pack};
-    }
-    return {file, {}};
-}
-
 // The window of a data folder without the game (no damage), or whose data
 // the game cannot start without is damaged.
 int ShowNoGameWindow(const std::string& dataFolder, const TStartDamage* damage) {
-    const TShownFile file =
+    const TDataFileLocation file =
         LocateDataFile(dataFolder, damage ? damage->file : GetGameDefinitionPath());
     const std::string inside = file.pack.empty() ? "" : " inside " + file.pack;
     // The file's lines: its path, and the pack that holds it.

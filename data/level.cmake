@@ -65,7 +65,7 @@ endforeach()
 #   rows cols  cell shift fivefold  digit digit-shift  start_x start_y
 set(level_boards
   "5 5     56 3 0   28 2   300 318"
-  "10 10   38 2 4   24 2   244 290"
+  "10 10   38 2 4   28 2   244 290"
   "15 15   28 1 3   22 1   230 276"
   "20 20   22 1 2   18 1   230 270")
 foreach(board IN LISTS level_boards)
@@ -110,9 +110,10 @@ foreach(board IN LISTS level_boards)
   math(EXPR LEVEL_MINI_CELL "150 / ${LEVEL_COLS}")
   math(EXPR LEVEL_MINI_W "${LEVEL_MINI_CELL} * ${LEVEL_COLS} + 6")
   math(EXPR LEVEL_MINI_H "${LEVEL_MINI_CELL} * ${LEVEL_ROWS} + 6")
-  # Two digits of the large font take 24 pixels: a smaller plate takes the
-  # narrow font, or a clue of 10 and more loses its second digit.
-  if(LEVEL_DIGIT GREATER_EQUAL 24)
+  # Two digits of the large font are 21 pixels of ink, which a plate of 28
+  # holds inside its rim (data.scene_placement measures each board's widest
+  # clue): a smaller plate takes the narrow font.
+  if(LEVEL_DIGIT GREATER_EQUAL 28)
     set(LEVEL_DIGIT_FONT level_font_digits_large)
   else()
     set(LEVEL_DIGIT_FONT level_font_digits)

@@ -109,6 +109,8 @@ std::string_view InputLogMouseWord(int32_t code) {
         case kMouseRightDown: return "right-down";
         case kMouseRightUp: return "right-up";
         case kMouseRightDouble: return "right-double";
+        case kMouseWheelUp: return "wheel-up";
+        case kMouseWheelDown: return "wheel-down";
         default: return "other";
     }
 }

@@ -9,8 +9,9 @@
 //   screens GS_Main GS_Map
 //   top GS_Map ready
 //
-// "mouse" and "key" for every press, release and key the engine hands on
-// and every move of a drag (a button held, "mouse move X Y ..."),
+// "mouse" and "key" for every press, release, notch of the wheel ("mouse
+// wheel-up X Y ...", "wheel-down") and key the engine hands on and every
+// move of a drag (a button held, "mouse move X Y ..."),
 // with the screen on top when it came and the widget that took it (its path
 // of names in the screen's window, "(screen)" when the screen itself acted
 // on it, or "none"); "screens" with the stack, bottom first, whenever it

@@ -12,6 +12,7 @@
 #include "core/base/SafeConvert.h"
 #include "core/base/Utf8.h"
 #include "core/lang/MultiLanguages.h"
+#include "core/packs/ResourceReader.h"
 #include "core/storage/XMLStorage.h"
 #include "engine/EngineStartup.h"
 #include "engine/InputLog.h"
@@ -521,7 +522,10 @@ std::string TGame::ShownDataFileName(const std::string& file) {
     std::replace(folder.begin(), folder.end(), '\\', '/');
     if (!folder.empty() && folder.back() != '/') folder += '/';
     if (!folder.empty() && shown.starts_with(folder)) shown.erase(0, folder.size());
-    return shown;
+    if (folder.empty() || shown.starts_with('/')) return shown;
+    // A packed file is named inside its pack, where the player finds it.
+    const TDataFileLocation where = LocateDataFile(folder, shown);
+    return where.pack.empty() ? where.path : where.path + " inside " + where.pack;
 }
 
 bool TGame::NoticeOpen() const {

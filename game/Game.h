@@ -253,7 +253,8 @@ private:
     void NoteSavingOff();
     void NoteDamagedDataFile(const std::string& file);
     // A data file's name as the player is shown it: relative to the data
-    // folder, with "/" between folders.
+    // folder, with "/" between folders, and "<entry> inside <pack>" for a
+    // file of a pack.
     std::string ShownDataFileName(const std::string& file);
     // Whether a message of the notices' screens is open.
     bool NoticeOpen() const;

@@ -21,6 +21,11 @@ Ref<IWidget> LiveWidget(Weak<IWidget>& link) {
     return nullptr;
 }
 
+// The widget that holds widget in its tree; null for the window's root.
+Ref<IWidget> EnclosingWidget(IWidget& widget) {
+    return Ref<IWidget>(dynamic_cast<IWidget*>(widget.GetOwner()));
+}
+
 }  // namespace
 
 TGameScreen::~TGameScreen() {
@@ -204,16 +209,25 @@ bool TGameScreen::IsVisible() {
 }
 
 bool TGameScreen::MouseEvent(int32_t code, int32_t x, int32_t y, int32_t buttons) {
-    Ref<IWidget> target = LiveWidget(capture_);
-    if (!target) {
-        target = WidgetAt(x, y);
-        if (!target || !target->GetMouseStop()) return false;
+    const auto offer = [&](const Ref<IWidget>& widget) {
+        // Named before the event: its handler may take the widget out of the tree.
+        const std::string path = InputLogOn() ? WidgetPathBelow(window_, widget) : std::string();
+        const bool handled = widget->HandleEvent(code, x, y, buttons);
+        if (handled && InputLogOn()) InputLogNoteTaker(path);
+        return handled;
+    };
+    if (const Ref<IWidget> holder = LiveWidget(capture_)) return offer(holder);
+    Ref<IWidget> target = WidgetAt(x, y);
+    if (!target || !target->GetMouseStop()) return false;
+    if (offer(target)) return true;
+    if (code != kMouseWheelUp && code != kMouseWheelDown) return false;
+    // A notch of the wheel that the widget under the pointer has no use for
+    // turns what it lies in: a list scrolls under its own scroll buttons.
+    for (Ref<IWidget> outer = EnclosingWidget(*target); outer && outer != window_;
+         outer = EnclosingWidget(*outer)) {
+        if (offer(outer)) return true;
     }
-    // Named before the event: its handler may take the widget out of the tree.
-    const std::string path = InputLogOn() ? WidgetPathBelow(window_, target) : std::string();
-    const bool handled = target->HandleEvent(code, x, y, buttons);
-    if (handled && InputLogOn()) InputLogNoteTaker(path);
-    return handled;
+    return false;
 }
 
 bool TGameScreen::KeyEvent(int32_t kind, int32_t key, int32_t modifiers) {

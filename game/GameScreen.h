@@ -103,7 +103,9 @@ public:
     TRect GetBounds() override;
     void SetActive(bool active) override { (void)active; }
     // The capture holder gets every event; otherwise the widget under the
-    // point when it stops the mouse. False when nobody takes it.
+    // point when it stops the mouse, and a notch of the wheel it leaves goes
+    // on to the widgets it lies in, innermost first. False when nobody takes
+    // it.
     bool MouseEvent(int32_t code, int32_t x, int32_t y, int32_t buttons) override;
     // To the focused widget (the first visible tab stop when none is); a Tab
     // it leaves alone moves the focus on its release (kind 2), wrapping.

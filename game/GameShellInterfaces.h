@@ -51,7 +51,7 @@ public:
     virtual TRect GetBounds() = 0;
     // The application became active or inactive.
     virtual void SetActive(bool active) = 0;
-    // Codes kMouseMove to kMouseRightDouble in window pixels; true when
+    // Codes kMouseMove to kMouseWheelDown in window pixels; true when
     // handled.
     virtual bool MouseEvent(int32_t code, int32_t x, int32_t y, int32_t buttons) = 0;
     // Kinds 1 (down or repeat), 2 and then 3 (one release); true when handled.

@@ -115,7 +115,6 @@ void THighScoresGridControl::Render(ISurface& surface, int32_t x, int32_t y) {
     for (const TGridColumn& column : columns_) {
         const Ref<IWidget> cell = Children().GetWidgetByName(column.widgetName);
         if (!cell) continue;
-        const Ref<ITextWidget> textCell = Query<ITextWidget>(cell);
         for (int32_t r = 0; r < count; ++r) {
             const Ref<IRecord> row = rows->GetItem(Variant(r));
             if (!row) continue;
@@ -123,11 +122,7 @@ void THighScoresGridControl::Render(ISurface& surface, int32_t x, int32_t y) {
                               Variant(int64_t{r == lastAdded ? selectedColor_ : color_}));
             if (!CellText(*row, column.fieldName, text)) continue;
             // Players' names are shown as typed.
-            if (textCell) {
-                textCell->SetText(FitWithEllipsis(*textCell, UTF8ToWide(text)));
-            } else {
-                cell->SetProperty("text_utf8", Variant(text));
-            }
+            ShowName(*cell, UTF8ToWide(text));
             const int64_t left = int64_t{SaturatingRound<int32_t>(cell->GetLeft())} + x;
             const int64_t top =
                 int64_t{SaturatingRound<int32_t>(cell->GetTop())} + y + int64_t{r} * rowHeight_;

@@ -246,7 +246,7 @@ bool IsSavingOff(const Ref<IEngine>& engine) {
 void TurnSavingOff(const std::string& fileName, const std::string& why) {
     if (!SavingTurnedOff().empty()) return;
     SavingTurnedOff() = why.empty() ? fileName + " could not be saved." : why;
-    PlayerLog("Saving is off for the rest of the run: " + SavingTurnedOff());
+    PlayerLog("Cannot save for the rest of the run, saving is off: " + SavingTurnedOff());
     ReportPlayerFileNotSaved(fileName, SavingTurnedOff());
 }
 

@@ -61,15 +61,16 @@ void TGameScreenQueryDeleteProfile::BeforeShow(const Ref<IParamCollection>& para
     TGameScreenQueryDialog::BeforeShow(params);
     const Ref<IWidget> label = FindWidget("label_user_profile_name");
     if (!label) return;
-    label->SetProperty("text", Variant(std::string()));
-    if (!params) return;
+    std::string name;
     try {
-        if (const Ref<IParam> name = params->GetParam(Variant("user_name"))) {
-            label->SetProperty("text_utf8", name->GetValue());
+        if (const Ref<IParam> param = params ? params->GetParam(Variant("user_name")) : nullptr) {
+            name = param->GetValue().ToString();
         }
     } catch (const std::exception&) {
         // The label stays empty.
     }
+    // A player's name: as typed, never translated.
+    ShowName(*label, UTF8ToWide(name));
 }
 
 // ---------------------------------------------------------------------------

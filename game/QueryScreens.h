@@ -5,7 +5,9 @@
 //                                 widget of its name; any click (code 1)
 //                                 closes with "Button" = the sender's name
 //   GameScreenQueryDeleteProfile  the same, with "label_user_profile_name"
-//                                 showing "user_name" (empty without it)
+//                                 showing "user_name" as typed (ShowName:
+//                                 shortened with an ellipsis when it does
+//                                 not fit; empty without it)
 //   GameScreenQuit                "button_exit" quits, "button_cancel"
 //                                 closes; a screen above it that closes quits
 //   GameScreenSubmitScore         a name for the high scores: "edit_name",

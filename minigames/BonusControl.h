@@ -79,7 +79,7 @@ public:
     bool GetDragging() override { return lastAction_ != -1; }
     void CancelDrag() override;
     // A screen came over the board: its cross goes out until the board is
-    // played again.
+    // played again (the hover step lights nothing while it is covered).
     void PointerGone() override { grid_.ClearHoverCross(hoverCell_); }
 
     TBonusGameState GetGameState() const { return gameState_; }
@@ -127,6 +127,8 @@ private:
     Ref<IParamCollection> Results(bool won);
     void ScenarioFinished(const Ref<IParamCollection>& params);
 
+    // The board's hover step, as the level board's: nothing while another
+    // screen covers it.
     void UpdateHover();
     void ClearDrag();
     void ApplyMove(int32_t row, int32_t col, int32_t tool);

@@ -767,7 +767,10 @@ Ref<IParamCollection> TQuillmarchControlGameNonogram::Results(bool won) {
 void TQuillmarchControlGameNonogram::UpdateHover() {
     IWidgetOwner* owner = GetOwner();
     const Ref<IEngine> engine = owner ? owner->GetEngine() : nullptr;
-    if (!engine) return;
+    // A screen that opens from within this frame's step (a help as the
+    // level starts) covers the board before the step reaches the hover:
+    // under it the pointer is the covering screen's.
+    if (!engine || ScreenCovered(owner)) return;
     grid_.TrackHoverCross(engine->GetMousePos(), hoveredCell_);
 }
 

@@ -75,12 +75,12 @@ public:
     bool GetDragging() override { return lastAction_ != -1; }
     void CancelDrag() override;
     // A screen came over the board: its cross goes out until the board is
-    // played again.
+    // played again (the hover step lights nothing while it is covered).
     void PointerGone() override { grid_.ClearHoverCross(hoveredCell_); }
 
     // The frame's hover step (run by DoUpdate while playing): the cross of
     // the closed cell under the engine's pointer is highlighted, the last
-    // one's switched off.
+    // one's switched off; nothing while another screen covers the board.
     void UpdateHover();
 
     // Counters 0..5 (see above); 0 for any other index.

@@ -11,6 +11,12 @@ Ref<IGameScreenOwner> GameOwnerOf(IWidgetOwner* owner) {
     return screen ? screen->GetGameScreenOwner() : nullptr;
 }
 
+bool ScreenCovered(IWidgetOwner* owner) {
+    const Ref<IEventHandler> handler = owner ? owner->GetEventHandler() : nullptr;
+    const Ref<TGameScreen> screen = Query<TGameScreen>(handler);
+    return screen && !screen->GetShown();
+}
+
 Ref<IParamCollection> CurrentProfileParams(IWidgetOwner* owner) {
     const Ref<IGameScreenOwner> game = GameOwnerOf(owner);
     const Ref<IUserProfileCollection> profiles = game ? game->GetUserProfiles() : nullptr;

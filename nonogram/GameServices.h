@@ -11,6 +11,9 @@
 // The game of the screen that holds the owner's tree; null outside a game
 // screen or before the screen joined a game.
 Ref<IGameScreenOwner> GameOwnerOf(IWidgetOwner* owner);
+// Whether another screen covers the one that holds the owner's tree: it was
+// deactivated and is not on top again yet. False outside a game screen.
+bool ScreenCovered(IWidgetOwner* owner);
 // The current profile's named values; null without a current profile.
 Ref<IParamCollection> CurrentProfileParams(IWidgetOwner* owner);
 // Makes the game's cursor of that name current; nothing without cursors.

@@ -99,6 +99,18 @@ void THeadlessPlatform::InjectMouseMove(int32_t x, int32_t y) {
     Inject(e);
 }
 
+void THeadlessPlatform::InjectMouseWheel(int32_t x, int32_t y, int32_t notches) {
+    SDL_Event e{};
+    e.wheel.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = CurrentWindowIdForTest();
+    e.wheel.y = notches;
+    e.wheel.preciseY = float(notches);
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.mouseX = x;
+    e.wheel.mouseY = y;
+    Inject(e);
+}
+
 void THeadlessPlatform::InjectMouseButton(uint8_t sdlButton, bool down, int32_t x, int32_t y,
                                           uint8_t clicks) {
     SDL_Event e{};

@@ -66,6 +66,8 @@ public:
     void InjectMouseMove(int32_t x, int32_t y);
     // sdlButton: SDL_BUTTON_LEFT, _MIDDLE or _RIGHT.
     void InjectMouseButton(uint8_t sdlButton, bool down, int32_t x, int32_t y, uint8_t clicks = 1);
+    // The wheel turned notches at a point: positive away from the player.
+    void InjectMouseWheel(int32_t x, int32_t y, int32_t notches);
     // A key going down or up, with the SDL modifiers held; a key going down
     // may bring the text it types, queued right after it as SDL does.
     void InjectKey(SDL_Scancode scancode, SDL_Keycode key, bool down, uint16_t sdlMod = 0,

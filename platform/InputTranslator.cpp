@@ -186,6 +186,10 @@ void TInputTranslator::Translate(const SDL_Event& event, const SDL_Event* text,
             if (event.button.windowID != state.CurrentWindowId()) return;
             TranslateMouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN, state, out);
             return;
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.windowID != state.CurrentWindowId()) return;
+            TranslateWheel(event.wheel, state, out);
+            return;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             TranslateKey(event.key, text, out);
@@ -219,6 +223,20 @@ void TInputTranslator::TranslateMouseButton(const SDL_MouseButtonEvent& b, bool 
     }
     const int32_t code = !down ? row->up : (b.clicks > 1 ? row->repeatedDown : row->down);
     out.push_back(MouseEvent(code, b.x, b.y, state));
+}
+
+void TInputTranslator::TranslateWheel(const SDL_MouseWheelEvent& w, IInputStateSource& state,
+                                     TPlatformEventList& out) {
+    // Positive y is away from the player, unless the system turned the
+    // wheel's sense round for this event; sideways turns have no code.
+    int64_t notches = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -int64_t{w.y} : int64_t{w.y};
+    const int32_t code = notches > 0 ? kMouseWheelUp : kMouseWheelDown;
+    if (notches < 0) notches = -notches;
+    // Where the pointer was when the wheel turned, as a button's place; a
+    // spin of more notches than the list holds gives as many as it holds.
+    for (int64_t i = 0; i < notches && out.size() < TPlatformEventList::kCapacity; ++i) {
+        out.push_back(MouseEvent(code, w.mouseX, w.mouseY, state));
+    }
 }
 
 void TInputTranslator::TranslateKey(const SDL_KeyboardEvent& k, const SDL_Event* text,

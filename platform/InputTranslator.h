@@ -1,6 +1,7 @@
 // Turns SDL events into the engine's platform events (platform/Platform.h):
-// mouse codes 10 to 19 with the button mask, key kinds 1, 2 and 3 with one
-// 8-bit character and the modifier bits, activation, close and quit.
+// mouse codes 10 to 19 with the button mask, 20 and 21 for each notch of the
+// wheel, key kinds 1, 2 and 3 with one 8-bit character and the
+// modifier bits, activation, close and quit.
 //
 // Shared by both backends: the SDL backend feeds it real events, the headless
 // backend the events a test injects. It calls no SDL function; what it needs
@@ -80,6 +81,8 @@ public:
 private:
     void TranslateMouseButton(const SDL_MouseButtonEvent& b, bool down, IInputStateSource& state,
                               TPlatformEventList& out);
+    void TranslateWheel(const SDL_MouseWheelEvent& w, IInputStateSource& state,
+                        TPlatformEventList& out);
     void TranslateKey(const SDL_KeyboardEvent& k, const SDL_Event* text, TPlatformEventList& out);
     void TranslateText(const SDL_TextInputEvent& t, IInputStateSource& state,
                        TPlatformEventList& out);

@@ -42,6 +42,10 @@ inline constexpr int32_t kMouseMiddleDouble = 16;
 inline constexpr int32_t kMouseRightDown = 17;  // also left down with Ctrl
 inline constexpr int32_t kMouseRightUp = 18;
 inline constexpr int32_t kMouseRightDouble = 19;
+// One notch of the wheel, away from the player (up) or towards (down), at the
+// pointer; a wheel turned several notches at once gives one event each.
+inline constexpr int32_t kMouseWheelUp = 20;
+inline constexpr int32_t kMouseWheelDown = 21;
 
 // Held-button mask passed with kMouseMove (0 with every other code).
 inline constexpr uint32_t kButtonMaskLeft = 1;
@@ -74,7 +78,7 @@ enum class TPlatformEventKind : uint8_t {
 
 struct TPlatformEvent {
     TPlatformEventKind kind = TPlatformEventKind::Mouse;
-    // Mouse: one of kMouseMove ... kMouseRightDouble.
+    // Mouse: one of kMouseMove ... kMouseWheelDown.
     int32_t code = 0;
     // Mouse: the pointer in back-surface coordinates (may lie outside it).
     int32_t x = 0;

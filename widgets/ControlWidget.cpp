@@ -126,6 +126,10 @@ bool TControlWidget::HandleEvent(int32_t code, int32_t x, int32_t y, int32_t shi
             return MouseUp(at.x, at.y, shift, kButtonRight);
         case kMouseRightDouble:
             return MouseDoubleClick(at.x, at.y, shift, kButtonRight);
+        case kMouseWheelUp:
+            return MouseWheel(at.x, at.y, shift, 1);
+        case kMouseWheelDown:
+            return MouseWheel(at.x, at.y, shift, -1);
         default:
             return false;
     }
@@ -162,6 +166,14 @@ bool TControlWidget::MouseDoubleClick(int32_t x, int32_t y, int32_t shift, int32
     (void)y;
     (void)shift;
     (void)button;
+    return false;
+}
+
+bool TControlWidget::MouseWheel(int32_t x, int32_t y, int32_t shift, int32_t notches) {
+    (void)x;
+    (void)y;
+    (void)shift;
+    (void)notches;
     return false;
 }
 

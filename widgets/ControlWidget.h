@@ -76,8 +76,9 @@ public:
     void LoseFocus() override;
     // The screen's mouse codes, the point converted to the owner's content:
     // 10 moves; 11/12/13 left down, up, double-click press; 17/18/19 the same
-    // for the right button (1), 14/15/16 for the third (2). The called
-    // operation's answer; false for any other code. A move with no button
+    // for the right button (1), 14/15/16 for the third (2); 20/21 a notch of
+    // the wheel up (1) or down (-1). The called operation's answer; false for
+    // any other code. A move with no button
     // held ends the drag first (EndDrag): its release went elsewhere.
     bool HandleEvent(int32_t code, int32_t x, int32_t y, int32_t shift) override;
     // While focused: keys go to the focused child (the first visible tab-stop
@@ -93,6 +94,8 @@ public:
     virtual bool MouseDown(int32_t x, int32_t y, int32_t shift, int32_t button);
     virtual bool MouseUp(int32_t x, int32_t y, int32_t shift, int32_t button);
     virtual bool MouseDoubleClick(int32_t x, int32_t y, int32_t shift, int32_t button);
+    // notches: 1 away from the player, -1 towards.
+    virtual bool MouseWheel(int32_t x, int32_t y, int32_t shift, int32_t notches);
     // The pointer is no longer over this control's screen (another screen
     // covers it): a hover look goes back to the normal one until the
     // control is updated again. Nothing here.

@@ -28,7 +28,7 @@
 #include "core/persist/Params.h"
 #include "engine/audio/SoundResources.h"
 #include "engine/interfaces/EngineInterfaces.h"
-#include "platform/Platform.h"  // the mouse event codes (kMouseMove ... kMouseRightDouble)
+#include "platform/Platform.h"  // the mouse event codes (kMouseMove ... kMouseWheelDown)
 
 class IWidget;
 class IWidgetOwner;
@@ -109,7 +109,7 @@ public:
     virtual void LoseMouseCapture() = 0;
     virtual void LoseFocus() = 0;
     virtual void ReceiveFocus() = 0;
-    // Mouse input, codes kMouseMove to kMouseRightDouble, the point in window
+    // Mouse input, codes kMouseMove to kMouseWheelDown, the point in window
     // pixels; shift is the held-button mask on a move. True when handled.
     virtual bool HandleEvent(int32_t code, int32_t x, int32_t y, int32_t shift) = 0;
     // Keys: kind 1 down or repeat, 2 up, 3 after 2. True when handled.

@@ -113,6 +113,12 @@ void TListBoxControl::SetTopIndex(int32_t index) {
     topIndex_ = index;
 }
 
+void TListBoxControl::ScrollBy(int32_t rows) {
+    const int64_t top = std::clamp<int64_t>(int64_t{topIndex_} + rows, 0, INT32_MAX);
+    SetTopIndex(int32_t(top));
+    UpdateScrollState();
+}
+
 void TListBoxControl::UpdateScrollState() {
     SetChanged(true);
     const int32_t count = items_.GetCount();
@@ -129,7 +135,6 @@ void TListBoxControl::Render(ISurface& surface, int32_t x, int32_t y) {
     TControlWidget::Render(surface, x, y);
     const Ref<IWidget> text = Children().GetWidgetByName("text");
     if (!text) return;
-    const Ref<ITextWidget> textWidget = Query<ITextWidget>(text);
     const Ref<IWidget> background = selectedBackground_.Lock();
     text->SetVisible(true);
     const int32_t first = std::max(topIndex_, 0);
@@ -152,12 +157,7 @@ void TListBoxControl::Render(ISurface& surface, int32_t x, int32_t y) {
             text->SetProperty("fillcolor", Variant(int64_t{textColor_}));
         }
         // A player's text: shown as typed, never translated.
-        const WideString row = UTF8ToWide(items_.GetItem(Variant(i)));
-        if (textWidget) {
-            textWidget->SetText(FitWithEllipsis(*textWidget, row));
-        } else {
-            text->SetProperty("text", Variant(row));
-        }
+        ShowName(*text, UTF8ToWide(items_.GetItem(Variant(i))));
         text->Render(surface, dx, dy);
     }
     text->SetVisible(false);
@@ -191,6 +191,14 @@ bool TListBoxControl::MouseDoubleClick(int32_t x, int32_t y, int32_t shift, int3
     const int32_t row = ItemAt(x, y);
     if (row < 0 || row >= items_.GetCount()) return false;
     Notify(kEventListDoubleClick);
+    return true;
+}
+
+bool TListBoxControl::MouseWheel(int32_t x, int32_t y, int32_t shift, int32_t notches) {
+    (void)x;
+    (void)y;
+    (void)shift;
+    ScrollBy(-notches);
     return true;
 }
 
@@ -237,11 +245,9 @@ void TListBoxControl::HandleEvent(const Ref<IWidget>& sender, int32_t code,
     if (!sender) return;
     const std::string name = sender->GetName();
     if (name == "button_up") {
-        SetTopIndex(topIndex_ - 1);
-        UpdateScrollState();
+        ScrollBy(-1);
     } else if (name == "button_down") {
-        SetTopIndex(topIndex_ + 1);
-        UpdateScrollState();
+        ScrollBy(1);
     }
 }
 

@@ -5,8 +5,9 @@
 // rows occupy ("image_contentbox") and two scroll buttons ("button_up",
 // "button_down"), which report to the list box and scroll it by one row.
 // A released click on a row selects it and reports code 5, a double click
-// reports code 6, and while focused Home, End and the up and down arrows
-// move the selection (code 5).
+// reports code 6, each notch of the wheel over the list box scrolls it by one
+// row as the scroll buttons do, and while focused Home, End and the up and
+// down arrows move the selection (code 5).
 //
 // Rows are a player's texts (profile names), so they are shown exactly as
 // given, never passed through the language tables.
@@ -71,6 +72,10 @@ public:
     bool MouseUp(int32_t x, int32_t y, int32_t shift, int32_t button) override;
     // Over a row that holds an item: code 6, the selection unchanged.
     bool MouseDoubleClick(int32_t x, int32_t y, int32_t shift, int32_t button) override;
+    // One row up (notches 1) or down per notch, as far as the rows go; the
+    // selection stays. Taken even when the rows cannot move: nothing behind
+    // a list scrolls instead of it.
+    bool MouseWheel(int32_t x, int32_t y, int32_t shift, int32_t notches) override;
 
     // The children report to the list box.
     Ref<IEventHandler> GetEventHandler() override { return Ref<IEventHandler>(this); }
@@ -105,6 +110,8 @@ public:
 
 private:
     void SetTopIndex(int32_t index);
+    // The top row moved by rows (negative: up), kept inside the items.
+    void ScrollBy(int32_t rows);
     // Repaints, pulls the top row up so the last rows fill the area, and
     // enables the scroll buttons that can move.
     void UpdateScrollState();

@@ -44,17 +44,60 @@ Ref<ISymbol> DrawnGlyphAt(IFontResource& font, const WideString& text, size_t i,
     return GetDrawnSymbol(font, text[i], &drawn);
 }
 
+// Whether a line may end just after symbols[i]: a slash or a hyphen that
+// follows a character of its word on the line begun at first (one that
+// begins a word, "/home" or "-5", stays with it).
+bool BreaksAfter(const std::vector<TSymbolInfo>& symbols, int64_t first, int64_t i) {
+    const char16_t c = symbols[size_t(i)].character;
+    if ((c != u'/' && c != u'-') || i <= first) return false;
+    const char16_t before = symbols[size_t(i - 1)].character;
+    return before != u' ' && before != u'\n';
+}
+
 }  // namespace
 
-WideString FitWithEllipsis(ITextWidget& widget, const WideString& text) {
+WideString EllipsisFor(ITextWidget& widget) {
+    return widget.HasGlyph(u'\u2026') ? WideString(u"\u2026") : WideString(u"...");
+}
+
+WideString FitWithEllipsis(ITextWidget& widget, const WideString& name,
+                           const std::function<WideString(const WideString& name)>& around) {
     const int64_t room = widget.GetWidth();
-    if (widget.GetTextWidth(text) <= room) return text;
-    const WideString dots = u"...";
-    size_t keep = text.size();
-    while (keep > 0 && widget.GetTextWidth(text.substr(0, keep) + dots) > room) --keep;
-    // Trailing blanks before the dots read as a gap, not as the cut.
-    while (keep > 0 && text[keep - 1] == u' ') --keep;
-    return text.substr(0, keep) + dots;
+    const auto fits = [&](const WideString& text) { return widget.GetTextWidth(text) <= room; };
+    WideString whole = around(name);
+    if (name.empty() || fits(whole)) return whole;
+    const WideString dots = EllipsisFor(widget);
+    // The name's start of keep characters, a character beyond U+FFFF whole,
+    // and the ellipsis.
+    const auto cut = [&](size_t keep) {
+        if (keep > 0 && IsHighSurrogate(name[keep - 1])) --keep;
+        // Trailing blanks before the ellipsis read as a gap, not as the cut.
+        while (keep > 0 && name[keep - 1] == u' ') --keep;
+        return name.substr(0, keep) + dots;
+    };
+    // The longest start that fits; the ellipsis alone when none does.
+    size_t low = 0, high = name.size() - 1;
+    while (low < high) {
+        const size_t middle = high - (high - low) / 2;
+        if (fits(around(cut(middle)))) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return around(cut(low));
+}
+
+WideString FitWithEllipsis(ITextWidget& widget, const WideString& name) {
+    return FitWithEllipsis(widget, name, [](const WideString& text) { return text; });
+}
+
+void ShowName(IWidget& widget, const WideString& name) {
+    if (auto* text = dynamic_cast<ITextWidget*>(&widget)) {
+        text->SetText(FitWithEllipsis(*text, name));
+    } else {
+        widget.SetProperty("text_utf8", Variant(WideToUTF8(name)));
+    }
 }
 
 WideString TranslateDisplayText(const std::string& utf8) {
@@ -270,7 +313,7 @@ void TTextWidget::Relayout() {
 
     Describe(*font, text_, symbols_);
     const TLayoutFit fit = Layout(symbols_, fontHeight_);
-    fitsBox_ = fit.cutFrom < 0 && fit.inBox;
+    fitsBox_ = fit.Whole();
     // A cut text is a fault of whoever gave it: said once, not every layout.
     // A box of no width holds a text it is not meant to show.
     if (fit.cutFrom >= 0 && GetWidth() > 0 && text_ != loggedCut_) {
@@ -301,8 +344,7 @@ bool TTextWidget::FitsBox(const WideString& text) {
     if (!font) return false;
     TSymbols symbols;
     Describe(*font, text, symbols);
-    const TLayoutFit fit = Layout(symbols, font->GetFontHeight());
-    return fit.cutFrom < 0 && fit.inBox;
+    return Layout(symbols, font->GetFontHeight()).Whole();
 }
 
 bool TTextWidget::HasGlyph(char16_t character) {
@@ -358,32 +400,31 @@ TTextWidget::TLayoutFit TTextWidget::LayoutLines(TSymbols& symbols, int32_t font
     int64_t lines = 0;
     int64_t first = 0;
     bool done = count == 0;
-    const auto shownWidth = [&](int64_t from, int64_t to) {
-        int64_t sum = 0;
-        for (int64_t i = from; i < to; ++i) {
-            if (symbols[size_t(i)].shown) sum += Advance(symbols[size_t(i)], true);
-        }
-        return sum;
-    };
     // Each line takes at least one character, so this ends whatever the step.
     while (!done && top <= height) {
-        // Up to the first line feed, or to the first glyph that overflows.
+        // Up to the first line feed, or to the first glyph that overflows,
+        // noting the last place the line may end before it: a space (the
+        // line ends before it) or a slash or hyphen inside a word (the line
+        // ends with it: a path breaks between its folders, a hyphenated
+        // word after its hyphen).
         int64_t lineWidth = 0;
-        int64_t lastSpace = -1;
-        int64_t lastSlash = -1;  // the last one that fits
-        int64_t atSlash = 0;     // the line's width up to it
+        int64_t breakAt = -1;
+        bool atSpace = false;
         int64_t end = -1;
         for (int64_t i = first; i < count && end < 0; ++i) {
             const TSymbolInfo& symbol = symbols[size_t(i)];
             if (symbol.character == u'\n') end = i;
-            if (symbol.character == u' ') lastSpace = i;
+            if (symbol.character == u' ') {
+                breakAt = i;
+                atSpace = true;
+            }
             if (symbol.shown) {
                 lineWidth += Advance(symbol, true);
                 if (lineWidth > width) end = i;
             }
-            if (symbol.character == u'/' && end < 0) {
-                lastSlash = i;
-                atSlash = lineWidth;
+            if (end < 0 && BreaksAfter(symbols, first, i)) {
+                breakAt = i;
+                atSpace = false;
             }
         }
         if (end < 0) end = count - 1;
@@ -393,32 +434,19 @@ TTextWidget::TLayoutFit TTextWidget::LayoutLines(TSymbols& symbols, int32_t font
             if (symbol.shown) lineWidth -= Advance(symbol, true);
         };
         if (lineWidth > width) {
-            // The word after the last space, whole: one longer than a line
-            // is broken wherever it starts, so it fills this line rather
-            // than leave it short.
-            bool breakWord = lastSpace < 0;
-            if (!breakWord) {
-                int64_t wordEnd = lastSpace + 1;
-                while (wordEnd < count && symbols[size_t(wordEnd)].character != u' ' &&
-                       symbols[size_t(wordEnd)].character != u'\n') {
-                    ++wordEnd;
-                }
-                // Unless none of it fits after the space.
-                breakWord = end > lastSpace + 1 && shownWidth(lastSpace + 1, wordEnd) > width;
-            }
-            if (breakWord && lastSlash > std::max(first, lastSpace) && atSlash * 2 > width) {
-                // A path breaks between its folders, after its last slash
-                // that fits, when that keeps more than half the line.
-                for (; end > lastSlash; --end) takeBack(end);
-            } else if (breakWord) {
-                // After its last character that fits.
+            if (breakAt > first && atSpace) {
+                // The line ends before the space; the next one after it.
+                for (int64_t i = end; i >= breakAt; --i) takeBack(i);
+                symbols[size_t(breakAt)].shown = false;
+                end = breakAt;
+            } else if (breakAt > first) {
+                for (; end > breakAt; --end) takeBack(end);
+            } else {
+                // A word longer than the line, with nowhere to break: after
+                // its last character that fits, the rest on the next line.
                 for (; end > first && lineWidth > width; --end) takeBack(end);
                 if (lineWidth > width) fit.inBox = false;  // one glyph wider than the line
-            } else {
-                // The line ends before its last space; the next one after it.
-                for (int64_t i = end; i >= lastSpace; --i) takeBack(i);
-                symbols[size_t(lastSpace)].shown = false;
-                end = lastSpace;
+                if (end + 1 < count) fit.wordBroken = true;
             }
         }
 
@@ -575,7 +603,7 @@ WideString FitByShorteningMiddle(TTextWidget& widget, const WideString& text, si
     end = std::min(end, text.size());
     begin = std::min(begin, end);
     if (widget.FitsBox(text) || end - begin < 3) return text;
-    const WideString dots = widget.HasGlyph(u'\u2026') ? WideString(u"\u2026") : WideString(u"...");
+    const WideString dots = EllipsisFor(widget);
     const size_t length = end - begin;
     // The text with removed characters of the part's middle given way to the
     // dots; a character beyond U+FFFF goes whole or stays whole.

@@ -3,10 +3,10 @@
 // the widget's width and height on one line or in word-wrapped lines,
 // aligned left, centre or right and top, middle or bottom, drawn once into
 // a private surface and then blitted each time the widget is drawn. A
-// wrapped line breaks at its last space, unless the word after it is longer
-// than a line anyway: a word longer than the line (a file's path) fills the
-// line and breaks after its last slash that fits when that keeps more than
-// half the line, else after its last character that fits.
+// wrapped line breaks at the last place that lets it fit: a space (not
+// shown at the line's end), or just after a slash or hyphen inside a word
+// (a path's folders, "saved-games"). Only a word longer than a line with no
+// such place breaks inside, after its last character that fits.
 //
 // Texts from data and texts typed by a player take different doors. The
 // stored "text" and the properties "text" and "text_utf8" are data texts:
@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,8 +138,9 @@ public:
     void Relayout();
 
     // Whether the layout showed every drawn character of the text and, on
-    // wrapped lines, kept its lines inside the widget's height. True without
-    // a font (nothing was laid out).
+    // wrapped lines, kept its lines inside the widget's height and broke
+    // each line where a line may break. True without a font (nothing was
+    // laid out).
     bool GetFitsBox() const { return fitsBox_; }
     // Whether text would fit, laid out as the widget is now; the widget's own
     // layout is untouched. False without a font.
@@ -151,10 +153,13 @@ private:
     static void SetTextUtf8Property(TTextWidget& widget, const Variant& value);
     using TSymbols = std::vector<TSymbolInfo>;
     // What a layout left out: the first character it cut (from 0; -1 for
-    // none), and whether its lines stayed inside the widget's height.
+    // none), whether its lines stayed inside the widget's height, and
+    // whether a word had to be broken inside for want of a place to break.
     struct TLayoutFit {
         int64_t cutFrom = -1;
         bool inBox = true;
+        bool wordBroken = false;
+        bool Whole() const { return cutFrom < 0 && inBox && !wordBroken; }
     };
     Ref<IFontResource> GetFont();
     int32_t Advance(const TSymbolInfo& symbol, bool withRoom) const;
@@ -186,15 +191,29 @@ private:
     const IFontResource* layoutFont_ = nullptr;
 };
 
-// A player's text (a name) for a one-line widget: the text when its width
-// fits the widget, else as much of its start as fits followed by "..." so the
-// player sees that it goes on.
-WideString FitWithEllipsis(ITextWidget& widget, const WideString& text);
+// The mark of a text shortened to fit the widget: "\u2026" when its font has
+// it, else "...".
+WideString EllipsisFor(ITextWidget& widget);
+
+// A player's name as a one-line widget shows it, the one way every screen
+// fits a name: whole when its width fits the widget, else as much of its
+// start as fits followed by the ellipsis (EllipsisFor), so the player sees
+// that it goes on; at the least the ellipsis alone.
+WideString FitWithEllipsis(ITextWidget& widget, const WideString& name);
+// The same for a name inside a longer text (a greeting): around makes the
+// whole text of a name. Answers the whole text with the name shortened as
+// far as the whole needs to fit the widget.
+WideString FitWithEllipsis(ITextWidget& widget, const WideString& name,
+                           const std::function<WideString(const WideString& name)>& around);
+
+// Shows a player's name in widget: a text widget shows it as typed, fitted
+// by FitWithEllipsis; any other widget is given it as its "text_utf8".
+void ShowName(IWidget& widget, const WideString& name);
 
 // text for a wrapped widget with its characters from begin to end (a file's
 // folder) shortened in their middle when the widget cannot show it whole: as
-// few of them as make the text fit give way to an ellipsis ("\u2026" when
-// the font has it, else "..."), the part's first and last characters kept.
+// few of them as make the text fit give way to an ellipsis (EllipsisFor),
+// the part's first and last characters kept.
 // The text as given when it fits; shortened to the most when even that does
 // not fit (the widget then logs its cut).
 WideString FitByShorteningMiddle(TTextWidget& widget, const WideString& text, size_t begin,

@@ -3,10 +3,12 @@
 #include <exception>
 
 #include "core/base/Log.h"
+#include "core/base/Utf8.h"
 #include "core/lang/MultiLanguages.h"
 #include "engine/surface/EngineSurface.h"
 #include "game/PlayerDataFile.h"
 #include "game/UserProfiles.h"
+#include "widgets/TextWidget.h"
 #include "world/Medallion.h"
 
 namespace {
@@ -74,13 +76,24 @@ void TQuillmarchGameScreenMain::UpdateWelcome() {
     if (!profiles) return;
     if (const Ref<IUserProfile> profile = profiles->GetCurrent()) {
         if (const Ref<IWidget> welcome = FindWidget("welcome_message")) {
-            SetTextVariable("username", profile->GetName());
             // A player who has not begun the journey yet is new here, not back
             // (when the texts have a greeting for that).
             const bool isNew = ProfileText(profile, "show_history", "no") == "no" &&
                                LanguageStringExists("welcome_new");
-            welcome->SetProperty("text_utf8",
-                                 Variant(Translate(isNew ? "%welcome_new%" : "%welcome%")));
+            const auto greeting = [isNew](const WideString& name) {
+                SetTextVariable("username", WideToUTF8(name));
+                return UTF8ToWide(Translate(isNew ? "%welcome_new%" : "%welcome%"));
+            };
+            const WideString name = UTF8ToWide(profile->GetName());
+            if (const Ref<ITextWidget> text = Query<ITextWidget>(welcome)) {
+                // The name as typed (never translated again), shortened as
+                // far as the greeting needs to fit.
+                text->SetText(FitWithEllipsis(*text, name, greeting));
+            } else {
+                welcome->SetProperty("text_utf8", Variant(WideToUTF8(greeting(name))));
+            }
+            // Other texts that name the player name them whole.
+            SetTextVariable("username", profile->GetName());
         }
         return;
     }

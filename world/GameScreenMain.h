@@ -20,8 +20,10 @@
 // While no profile is current the menu opens "GS_NewUser" ("Necessary" =
 // true), on every show and after every child screen.
 //
-// Widgets: "button_start", "button_exit", "welcome_message" (its
-// "text_utf8" gets "%welcome%" with "username" set), "medallion" (commands
+// Widgets: "button_start", "button_exit", "welcome_message" (showing
+// "%welcome%" with "username" the player's name; a text widget shows the
+// name as typed, shortened with an ellipsis as far as the greeting needs to
+// fit, another is given the greeting as its "text_utf8"), "medallion" (commands
 // 16), "scenario_group" (emptied on showing and when the map closes).
 //
 // Failures: a tree without "medallion" or "scenario_group" logs one "WORLD"

@@ -115,11 +115,27 @@ void TQuillmarchGameScreenSceneShop::HandleEvent(const Ref<IWidget>& sender, int
             ShowGameScreen("GS_LocationCompleted", params);
             break;
         case kEventCompleteLevels:
-            ShowGameScreen("GS_CompleteLevels", params);
+            ShowCompleteLevels(params);
             break;
         default:
             break;
     }
+}
+
+void TQuillmarchGameScreenSceneShop::ShowCompleteLevels(const Ref<IParamCollection>& params) {
+    // Its OK closes the shop: the message says what comes then, the next
+    // level or the scene, never the shop's new items.
+    IGameScreenOwner* game = GetOwner();
+    const Ref<IGSCollection> screens = game ? game->GetGameScreens() : nullptr;
+    const Ref<IGameScreenSlave> message =
+        screens ? screens->GetItem(Variant("GS_CompleteLevels")) : nullptr;
+    const Ref<IWidget> window = message ? message->GetWindowWidget() : nullptr;
+    if (const Ref<IWidget> text = window ? window->FindWidget("text") : nullptr) {
+        text->SetProperty(
+            "text", Variant(startLevelAfterQuit_ == "yes" ? "%text_complete_levels_next_level%"
+                                                          : "%text_complete_levels%"));
+    }
+    ShowGameScreen("GS_CompleteLevels", params);
 }
 
 void TQuillmarchGameScreenSceneShop::ChildScreenClosed(const std::string& screenName,

@@ -5,11 +5,13 @@
 //   picture with the shop control "control_scene_shop", the counter
 //   "mana_counter", the "title" and "button_exit", whose caption says
 //   where it leads: back, or on to the next level when
-//   "start_level_after_quit" is "yes". It turns the control's
-//   events into screens ("GS_ItemInfo", "GS_LocationCompleted",
-//   "GS_CompleteLevels"), shows "GS_HintShop" on a profile's first visit and
-//   "GS_HintAfterPurchase" after its first purchase, keeps the profile's
-//   "magic_points" in step with the shop, and closes with
+//   "start_level_after_quit" is "yes". It turns the control's events into
+//   screens ("GS_ItemInfo", "GS_LocationCompleted", "GS_CompleteLevels",
+//   whose "text" says what its OK leads to: the next level,
+//   "%text_complete_levels_next_level%", or the scene,
+//   "%text_complete_levels%"), shows "GS_HintShop" on a profile's first
+//   visit and "GS_HintAfterPurchase" after its first purchase, keeps the
+//   profile's "magic_points" in step with the shop, and closes with
 //   "start_level_after_quit" (its exit button, or "GS_CompleteLevels"
 //   closed) or "quit_to_map" = "yes" ("GS_LocationCompleted" closed).
 // - "QuillmarchGameScreenItemInfo" ("GS_ItemInfo"): an item's "title",
@@ -49,6 +51,8 @@ private:
     void ShowHintOnce(const std::string& key, const std::string& screen);
     // No reveal runs: the control has no scenario group or an empty one.
     bool RevealsDone();
+    // "GS_CompleteLevels", its "text" saying what its OK leads to.
+    void ShowCompleteLevels(const Ref<IParamCollection>& params);
 
     std::string startLevelAfterQuit_ = "no";
     std::string location_;

@@ -308,6 +308,20 @@ const std::string& LastOpenFailure() {
     return g_lastOpenFailure;
 }
 
+TDataFileLocation LocateDataFile(const std::string& dataFolder, std::string file) {
+    ForwardSlashes(file);
+    for (size_t slash = file.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = file.rfind('/', slash - 1)) {
+        const TResourceReader reader(dataFolder + file.substr(0, slash));
+        if (reader.GetKind() == TResourceReader::kFolder) break;
+        if (reader.DiskPath().empty()) continue;
+        std::string pack = reader.DiskPath();
+        if (pack.starts_with(dataFolder)) pack.erase(0, dataFolder.size());
+        return {file.substr(slash + 1), pack};
+    }
+    return {file, {}};
+}
+
 std::string ReadStreamText(TStream* stream) {
     if (stream == nullptr) return {};
     try {

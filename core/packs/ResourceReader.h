@@ -42,6 +42,21 @@ std::unique_ptr<TStream> OpenResource(const std::string& path, bool search = tru
 // found the file or nothing at all.
 const std::string& LastOpenFailure();
 
+// A file of the data as the player can look for it: its path in the
+// system's form ("/" between folders), and the pack that holds it, if one
+// does, relative to the data folder ("data.sgd").
+struct TDataFileLocation {
+    std::string path;  // inside the pack when there is one
+    std::string pack;
+};
+
+// Where file (a path relative to dataFolder, "\" or "/" between its
+// folders; dataFolder ends with "/") is read from: a pack standing for one
+// of its folders, the nearest first, as the search reads it, and the
+// entry's path inside it; else the file's own path. A damaged pack is still
+// the file that holds it.
+TDataFileLocation LocateDataFile(const std::string& dataFolder, std::string file);
+
 // The whole rest of a stream as bytes; empty for no stream or a failed read
 // (which writes a log line).
 std::string ReadStreamText(TStream* stream);

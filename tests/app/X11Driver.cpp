@@ -428,6 +428,16 @@ void TX11Driver::Release() {
     Flush();
 }
 
+void TX11Driver::Wheel(int x, int y, bool up) {
+    MoveTo(x, y);
+    Sleep(std::chrono::milliseconds(30));
+    const unsigned button = up ? 4 : 5;
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    Flush();
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    Flush();
+}
+
 void TX11Driver::Click(int x, int y) {
     Press(x, y);
     Sleep(std::chrono::milliseconds(40));

@@ -117,6 +117,9 @@ public:
     void Click(int x, int y);
     void Press(int x, int y);
     void Release();
+    // Turns the wheel one notch at x, y: away from the player (up) or
+    // towards, as X gives a wheel, buttons 4 and 5.
+    void Wheel(int x, int y, bool up);
     // Types text of ASCII letters, digits and blanks; Return and Escape by name.
     void Type(const std::string& text);
     void Key(const std::string& keysymName);

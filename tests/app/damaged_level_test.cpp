@@ -24,7 +24,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -52,20 +51,6 @@ using std::chrono::milliseconds;
 const milliseconds kTimeout(60000);
 constexpr int kRestX = 1010, kRestY = 755;
 constexpr char kNotice[] = "GS_LevelNotLoaded";
-
-// The file's bytes replaced by 4 KiB of random ones.
-void Scramble(const fs::path& file) {
-    ASSERT_TRUE(fs::exists(file)) << file;
-    std::mt19937 random(20261212);
-    std::string bytes(4096, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-void CutToHalf(const fs::path& file) {
-    ASSERT_TRUE(fs::exists(file)) << file;
-    fs::resize_file(file, fs::file_size(file) / 2);
-}
 
 class DamagedLevel : public ::testing::Test {
 protected:
@@ -95,7 +80,8 @@ protected:
         EndShadow();
         shadow_ = HarnessOnBuiltData(data_->Path().string());
         if (!users.empty()) fs::copy_file(users, fs::path(shadow_->UserDir()) / GetUsersFileName());
-        ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(shadow_->Folder().File("lang/default.lng")));
+        ASSERT_TRUE(
+            GetMultiLanguages()->LoadLanguageFile(shadow_->Folder().File("lang/default.lng")));
         ASSERT_TRUE(StartBuiltDefinition(*shadow_));
     }
 
@@ -109,7 +95,8 @@ protected:
     // The shadow makes the player "Ada" with the profile values given and
     // saves her; the program starts on the same data with that player file
     // and comes to the main menu.
-    void Launch(const std::string& run, const std::vector<std::pair<std::string, std::string>>& values) {
+    void Launch(const std::string& run,
+                const std::vector<std::pair<std::string, std::string>>& values) {
         run_ = run;
         StartShadow({});
         ASSERT_FALSE(HasFatalFailure());
@@ -120,7 +107,8 @@ protected:
         ASSERT_TRUE(profiles->Save(Ref<IEngine>(&shadow_->Engine())));
         home_ = std::make_unique<TTempDir>("damaged-level-home");
         fs::create_directories(PlayerDir());
-        fs::copy_file(fs::path(shadow_->UserDir()) / GetUsersFileName(), PlayerDir() / GetUsersFileName());
+        fs::copy_file(fs::path(shadow_->UserDir()) / GetUsersFileName(),
+                      PlayerDir() / GetUsersFileName());
         // Both start with the player, as a second start does.
         StartShadow(PlayerDir() / GetUsersFileName());
         ASSERT_FALSE(HasFatalFailure());
@@ -151,7 +139,9 @@ protected:
     }
 
     // Frames of the shadow until ready holds (at most 30 s of its clock).
-    bool Until(const std::function<bool()>& ready) { return StepShadowUntil(*shadow_, ready, 1500); }
+    bool Until(const std::function<bool()>& ready) {
+        return StepShadowUntil(*shadow_, ready, 1500);
+    }
     bool OnTop(const std::string& name) const { return ShadowOnTop(*shadow_, name); }
 
     // Whether the window's log shows the shadow's stack with its top taking
@@ -176,8 +166,10 @@ protected:
             const TShot shown = real_.WaitFor(
                 [&](const TShot& s) {
                     int same = 0, total = 0;
-                    for (int y = std::max(0, int(area.top)); y < std::min(s.height, int(area.bottom)); ++y) {
-                        for (int x = std::max(0, int(area.left)); x < std::min(s.width, int(area.right)); ++x) {
+                    for (int y = std::max(0, int(area.top));
+                         y < std::min(s.height, int(area.bottom)); ++y) {
+                        for (int x = std::max(0, int(area.left));
+                             x < std::min(s.width, int(area.right)); ++x) {
                             ++total;
                             const uint32_t a = s.At(x, y), b = shadow_->Pixel(x, y);
                             bool near = true;
@@ -191,7 +183,8 @@ protected:
                     return total > 0 && same >= total * 97 / 100;
                 },
                 kTimeout, milliseconds(50));
-            EXPECT_FALSE(shown.Empty()) << "the window never showed " << path << " where the shadow does";
+            EXPECT_FALSE(shown.Empty())
+                << "the window never showed " << path << " where the shadow does";
             if (shown.Empty()) return false;
         }
         const std::string stack = shadow_->StackNames();
@@ -200,26 +193,29 @@ protected:
         shadow_->MouseMove(kRestX, kRestY);
         const std::string expected = ClickTakenSince(shadowLines_, shadowMark);
         for (int attempt = 0; attempt < 20; ++attempt) {
-            if (!window_.WaitFor([&](const std::vector<std::string>&) { return window_.Settled(stack); },
-                                 [&] { return real_.Running(); }, kTimeout)) {
-                ADD_FAILURE() << "the window never settled on \"" << stack << "\" for the click on " << path
-                              << "; it shows \"" << window_.Stack() << "\"";
+            if (!window_.WaitFor(
+                    [&](const std::vector<std::string>&) { return window_.Settled(stack); },
+                    [&] { return real_.Running(); }, kTimeout)) {
+                ADD_FAILURE() << "the window never settled on \"" << stack << "\" for the click on "
+                              << path << "; it shows \"" << window_.Stack() << "\"";
                 return false;
             }
             const size_t mark = window_.Count();
             real_.Click(at.x, at.y);
             real_.MoveTo(kRestX, kRestY);
             std::string got;
-            if (!window_.WaitFor([&](const std::vector<std::string>& lines) {
-                    return !(got = ClickTakenSince(lines, mark)).empty();
-                }, [&] { return real_.Running(); }, kTimeout)) {
+            if (!window_.WaitFor(
+                    [&](const std::vector<std::string>& lines) {
+                        return !(got = ClickTakenSince(lines, mark)).empty();
+                    },
+                    [&] { return real_.Running(); }, kTimeout)) {
                 ADD_FAILURE() << "the window never said what became of the click on " << path;
                 return false;
             }
             if (got == expected) return true;
             if (got.find("widget=none") == std::string::npos) {
-                ADD_FAILURE() << "the click on " << path << " was taken as \"" << got << "\", the shadow's as \""
-                              << expected << "\"";
+                ADD_FAILURE() << "the click on " << path << " was taken as \"" << got
+                              << "\", the shadow's as \"" << expected << "\"";
                 return false;
             }
         }
@@ -237,7 +233,8 @@ protected:
             if (OnTop(target)) return true;
             if (!shadow_->Find("button_ok") || !Click("button_ok")) break;
         }
-        ADD_FAILURE() << "never reached " << target << "; the shadow shows " << shadow_->StackNames();
+        ADD_FAILURE() << "never reached " << target << "; the shadow shows "
+                      << shadow_->StackNames();
         return false;
     }
 
@@ -282,10 +279,12 @@ protected:
                         if ((a >> 24) != 0xFF) continue;
                         const int sx = int(at.left) + x, sy = int(at.top) + y;
                         const bool inText = inside(text, sx, sy);
-                        if (!inText && (inside(over[0], sx, sy) || inside(over[1], sx, sy))) continue;
+                        if (!inText && (inside(over[0], sx, sy) || inside(over[1], sx, sy)))
+                            continue;
                         bool near = true;
                         for (int shift : {0, 8, 16}) {
-                            const int d = int((a >> shift) & 0xFF) - int((s.At(sx, sy) >> shift) & 0xFF);
+                            const int d =
+                                int((a >> shift) & 0xFF) - int((s.At(sx, sy) >> shift) & 0xFF);
                             if (d > 24 || d < -24) near = false;
                         }
                         if (inText) {
@@ -303,7 +302,8 @@ protected:
         if (shot.Empty()) {
             const TShot last = real_.Shot();
             if (!last.Empty()) WriteShotPng(last, (artifacts_ / (step + "-FAILED.png")).string());
-            FAIL() << step << ": the window never showed the notice (panel " << panelShare << ", ink " << ink << ")";
+            FAIL() << step << ": the window never showed the notice (panel " << panelShare
+                   << ", ink " << ink << ")";
         }
         WriteShotPng(shot, (artifacts_ / (step + ".png")).string());
     }
@@ -311,10 +311,11 @@ protected:
     // The current player's values in the program's users file, deciphered.
     std::map<std::string, std::string> SavedValues() {
         std::ifstream in(PlayerDir() / GetUsersFileName(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         std::string why;
-        const Ref<IHierStorage> root =
-            DecodePlayerFileText(text, {GetUsersFileName(), "userprofiles", GetUsersFileKey()}, why);
+        const Ref<IHierStorage> root = DecodePlayerFileText(
+            text, {GetUsersFileName(), "userprofiles", GetUsersFileKey()}, why);
         EXPECT_TRUE(root) << why;
         std::map<std::string, std::string> values;
         if (!root) return values;
@@ -371,8 +372,9 @@ protected:
 // tutorial and Japan's mosaic, so that Japan's first level is one click from
 // the map.
 const std::vector<std::pair<std::string, std::string>> kPastTheFirstVisit = {
-    {"show_history", "yes"}, {"show_map", "yes"}, {"tutorial_passed", "yes"},
-    {"big_mosaic_completed_japan", "yes"}, {"show_scene_hint", "yes"},
+    {"show_history", "yes"},    {"show_map", "yes"},
+    {"tutorial_passed", "yes"}, {"big_mosaic_completed_japan", "yes"},
+    {"show_scene_hint", "yes"},
 };
 
 // A level whose file is random bytes, or whose screen's pictures did not load
@@ -388,7 +390,7 @@ TEST_F(DamagedLevel, ALevelThatCannotBeLoadedSaysSoAndLeadsBackToTheSceneWithNot
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.run);
-        MakeData([&](const fs::path& data) { Scramble(data / c.file); });
+        MakeData([&](const fs::path& data) { ASSERT_EQ(ScrambleFile(data / c.file), ""); });
         ASSERT_FALSE(HasFatalFailure());
         Launch(c.run, kPastTheFirstVisit);
         ASSERT_FALSE(HasFatalFailure());
@@ -401,7 +403,8 @@ TEST_F(DamagedLevel, ALevelThatCannotBeLoadedSaysSoAndLeadsBackToTheSceneWithNot
         ASSERT_TRUE(Click("control_scene/map_parts/japan/map_levels/1", true));
         ASSERT_TRUE(Until([&] { return OnTop(kNotice); }))
             << "the shadow shows " << shadow_->StackNames();
-        EXPECT_EQ(shadow_->StackNames(), "GS_Main GS_Map GS_Scene GS_GameNonogram GS_LevelNotLoaded");
+        EXPECT_EQ(shadow_->StackNames(),
+                  "GS_Main GS_Map GS_Scene GS_GameNonogram GS_LevelNotLoaded");
         ExpectNoticeShown(std::string(c.run) + "-notice");
         ASSERT_FALSE(HasFatalFailure());
 
@@ -412,7 +415,8 @@ TEST_F(DamagedLevel, ALevelThatCannotBeLoadedSaysSoAndLeadsBackToTheSceneWithNot
         for (const auto& [name, value] : SavedValues()) {
             if (before.count(name) && before.at(name) == value) continue;
             EXPECT_TRUE(name.rfind("location_state_", 0) == 0 || name == "enter_to_map")
-                << "the player file holds " << name << " = " << value << " though nothing was played";
+                << "the player file holds " << name << " = " << value
+                << " though nothing was played";
         }
     }
 }
@@ -422,7 +426,8 @@ TEST_F(DamagedLevel, ALevelThatCannotBeLoadedSaysSoAndLeadsBackToTheSceneWithNot
 // selection, and no score is kept.
 TEST_F(DamagedLevel, ABonusRoundThatCannotBeLoadedSaysSoAndLeadsBackToTheSelection) {
     MakeData([](const fs::path& data) {
-        for (const auto& entry : fs::directory_iterator(data / "data/levels/bonus/japan")) Scramble(entry.path());
+        for (const auto& entry : fs::directory_iterator(data / "data/levels/bonus/japan"))
+            ASSERT_EQ(ScrambleFile(entry.path()), "");
     });
     ASSERT_FALSE(HasFatalFailure());
     std::vector<std::pair<std::string, std::string>> values = kPastTheFirstVisit;
@@ -464,7 +469,9 @@ TEST_F(DamagedLevel, AFullScreenBackgroundCutShortStillCoversTheMainMenu) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.run);
-        MakeData([&](const fs::path& data) { CutToHalf(data / "data/images/world" / c.picture); });
+        MakeData([&](const fs::path& data) {
+            ASSERT_EQ(CutFileToHalf(data / "data/images/world" / c.picture), "");
+        });
         ASSERT_FALSE(HasFatalFailure());
         Launch(c.run, kPastTheFirstVisit);
         ASSERT_FALSE(HasFatalFailure());

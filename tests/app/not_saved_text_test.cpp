@@ -7,19 +7,18 @@
 // atlas and glyph table) against the ink over the panel's art, and must be
 // the whole message, the file's name and the system's words whole, the
 // folder shortened in its middle with an ellipsis only where it does not
-// fit, and a mark for each character the font lacks.
+// fit, and a mark for each character the font lacks; its lines break only
+// at spaces and just after a slash or a hyphen inside a word, and each line
+// holds as much as fits.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@
 #include "tests/app/InputLogReader.h"
 #include "tests/app/PlayerSteps.h"
 #include "tests/app/X11Driver.h"
+#include "tests/support/GlyphReader.h"
 
 namespace {
 
@@ -45,69 +45,16 @@ constexpr int kPanelX = 256, kPanelY = 192;
 constexpr int kLabelLeft = 48, kLabelTop = 140, kLabelWidth = 416, kLabelHeight = 128;
 constexpr uint32_t kInk = 0x2B1E12;
 
-// One glyph of the built font and its place in the atlas.
-struct TGlyph {
-    char16_t code = 0;
-    int left = 0, top = 0, width = 0, height = 0, wLeft = 0, wRight = 0;
-};
-
-// The font as the build made it: the atlas picture and the glyph table.
-struct TAtlas {
-    TPicture picture;
-    std::vector<TGlyph> glyphs;
-    int height = 0;  // the tallest glyph: the line step
-
-    bool Has(char16_t code) const {
-        return std::any_of(glyphs.begin(), glyphs.end(), [&](const TGlyph& g) { return g.code == code; });
-    }
-    double Alpha(const TGlyph& g, int x, int y) const {
-        return double(picture.At(g.left + x, g.top + y) >> 24) / 255.0;
-    }
-};
-
-TAtlas ReadAtlas(const std::string& base) {
-    TAtlas atlas;
-    atlas.picture = ReadPng(base + ".png");
-    std::ifstream in(base + ".xml");
-    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::regex symbol(R"(<symbol\s([^>]*)/>)"), attribute(R"re((\w+)="(-?\d+)")re");
-    for (std::sregex_iterator it(xml.begin(), xml.end(), symbol), end; it != end; ++it) {
-        TGlyph glyph;
-        const std::string attributes = (*it)[1];
-        for (std::sregex_iterator a(attributes.begin(), attributes.end(), attribute); a != end; ++a) {
-            const std::string key = (*a)[1];
-            const int value = std::stoi((*a)[2]);
-            if (key == "scancode") glyph.code = char16_t(value);
-            if (key == "left") glyph.left = value;
-            if (key == "top") glyph.top = value;
-            if (key == "width") glyph.width = value;
-            if (key == "height") glyph.height = value;
-            if (key == "wleft") glyph.wLeft = value;
-            if (key == "wright") glyph.wRight = value;
-        }
-        atlas.height = std::max(atlas.height, glyph.height);
-        atlas.glyphs.push_back(glyph);
-    }
-    return atlas;
-}
-
 // How much of the ink covers each pixel of the panel, from the shot against
 // the panel's art: 0 the art alone, 1 the ink alone.
 class TInkMap {
 public:
     TInkMap(const TShot& shot, const TPicture& panel) : width_(panel.width), height_(panel.height) {
         alpha_.assign(size_t(width_) * height_, 0);
-        const auto channel = [](uint32_t c, int shift) { return double((c >> shift) & 0xFF); };
         for (int y = 0; y < height_; ++y) {
             for (int x = 0; x < width_; ++x) {
-                const uint32_t art = panel.At(x, y), seen = shot.At(kPanelX + x, kPanelY + y);
-                double along = 0, length = 0;
-                for (int shift : {0, 8, 16}) {
-                    const double toInk = channel(art, shift) - channel(kInk, shift);
-                    along += (channel(art, shift) - channel(seen, shift)) * toInk;
-                    length += toInk * toInk;
-                }
-                alpha_[size_t(y) * width_ + x] = length > 0 ? std::clamp(along / length, 0.0, 1.0) : 0;
+                alpha_[size_t(y) * width_ + x] =
+                    InkBetween(panel.At(x, y) & 0xFFFFFF, shot.At(kPanelX + x, kPanelY + y), kInk);
             }
         }
     }
@@ -122,89 +69,11 @@ private:
     std::vector<double> alpha_;
 };
 
-// Reads the glyphs of one line whose cells span rows top to top + height,
-// left to right; nothing when some ink is no glyph of the font.
-class TReader {
-public:
-    TReader(const TAtlas& atlas, const TInkMap& ink) : atlas_(atlas), ink_(ink) {}
-
-    std::optional<std::u16string> Line(int top, int left, int right) const {
-        int first = right, last = left - 1;
-        for (int x = left; x < right; ++x) {
-            for (int y = top; y < top + atlas_.height; ++y) {
-                if (!ink_.Inked(x, y)) continue;
-                first = std::min(first, x);
-                last = std::max(last, x);
-            }
-        }
-        if (last < first) return std::nullopt;
-        // The first glyph's cell begins a little before its ink.
-        std::optional<std::u16string> best;
-        double bestError = 0;
-        for (int start = first - 8; start <= first; ++start) {
-            double error = 0;
-            std::optional<std::u16string> text = From(top, start, last, error);
-            if (!text) continue;
-            // A line never begins with a space: blank columns before the ink.
-            while (!text->empty() && text->front() == u' ') text->erase(0, 1);
-            if (!best || error < bestError) {
-                best = text;
-                bestError = error;
-            }
-        }
-        return best;
-    }
-
-private:
-    // At each place the glyphs that match the ink, the closest first; one
-    // that leaves ink no glyph matches is taken back for the next (a period
-    // matches the start of an ellipsis). Nothing once no reading reaches
-    // the line's last ink.
-    std::optional<std::u16string> From(int top, int x, int last, double& total, int covered = INT32_MIN) const {
-        if (x > last) return std::u16string();
-        if (covered == INT32_MIN) covered = x;
-        std::vector<std::pair<double, const TGlyph*>> candidates;
-        for (const TGlyph& glyph : atlas_.glyphs) {
-            double error = 0;
-            if (Matches(glyph, top, x + glyph.wLeft, covered, error)) candidates.emplace_back(error, &glyph);
-        }
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [error, glyph] : candidates) {
-            const int end = x + glyph->wLeft + glyph->width;
-            double rest = 0;
-            if (std::optional<std::u16string> more = From(top, end + glyph->wRight, last, rest, end)) {
-                total += error + rest;
-                return glyph->code + *more;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // Whether the glyph's cell at left matches the ink, from column covered
-    // on (the columns before belong to the glyph before it); a pixel or two
-    // may differ where a neighbour's cell overlaps.
-    bool Matches(const TGlyph& glyph, int top, int left, int covered, double& error) const {
-        int bad = 0;
-        for (int gx = std::max(0, covered - left); gx < glyph.width; ++gx) {
-            for (int gy = 0; gy < glyph.height; ++gy) {
-                const double difference = std::abs(ink_.At(left + gx, top + gy) - atlas_.Alpha(glyph, gx, gy));
-                error += difference;
-                if (difference > 0.3 && ++bad > 2) return false;
-            }
-        }
-        return true;
-    }
-
-    const TAtlas& atlas_;
-    const TInkMap& ink_;
-};
-
 // The reason's lines as the window shows them; nothing when they cannot all
 // be read. Its lines are centred in the label's height, one font height
 // apart, and no ink lies outside them.
 std::optional<std::vector<std::u16string>> ReadReason(const TShot& shot, const TPicture& panel,
-                                                      const TAtlas& atlas) {
+                                                      const TFontAtlas& atlas) {
     const TInkMap ink(shot, panel);
     const int left = kLabelLeft - 8, right = kLabelLeft + kLabelWidth + 8;
     // Between the message above and the button below.
@@ -221,7 +90,7 @@ std::optional<std::vector<std::u16string>> ReadReason(const TShot& shot, const T
             outside = outside || (inkedRows[size_t(y - from)] && (y < top || y >= top + lines * atlas.height));
         }
         if (outside) continue;
-        const TReader reader(atlas, ink);
+        const TGlyphReader reader(atlas, [&ink](int x, int y) { return ink.At(x, y); });
         std::vector<std::u16string> read;
         for (int i = 0; i < lines; ++i) {
             std::optional<std::u16string> line = reader.Line(top + i * atlas.height, left, right);
@@ -243,6 +112,41 @@ bool Shows(const std::vector<std::u16string>& lines, const std::u16string& text)
         if (i + 1 < lines.size() && at < text.size() && text[at] == u' ') ++at;
     }
     return at == text.size();
+}
+
+// Whether each line but the last, showing text, ends where a line may break
+// (at a space, which is not shown, or just after a slash or hyphen inside a
+// word) and is full: the next line's first piece, up to its first place to
+// break, would not fit after it in the label's width, as the font sets a
+// wrapped line (each glyph with the room beside it).
+::testing::AssertionResult BreaksWell(const std::vector<std::u16string>& lines, const std::u16string& text,
+                                      const TFontAtlas& atlas) {
+    const auto breaksAfter = [](const std::u16string& line, size_t i) {
+        return (line[i] == u'/' || line[i] == u'-') && i > 0 && line[i - 1] != u' ';
+    };
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::u16string& line = lines[i];
+        at += line.size();
+        const bool atSpace = at < text.size() && text[at] == u' ';
+        if (atSpace) {
+            ++at;
+        } else if (line.empty() || !breaksAfter(line, line.size() - 1)) {
+            return ::testing::AssertionFailure() << "line " << i + 1 << " ends inside a word";
+        }
+        const std::u16string& next = lines[i + 1];
+        size_t piece = next.size();
+        for (size_t j = 0; j < next.size() && piece == next.size(); ++j) {
+            if (next[j] == u' ') piece = j;
+            if (breaksAfter(next, j)) piece = j + 1;
+        }
+        const std::u16string joined = line + (atSpace ? u" " : u"") + next.substr(0, piece);
+        if (atlas.Width(joined, true) <= kLabelWidth) {
+            return ::testing::AssertionFailure() << "line " << i + 1 << " has room for \"" << WideToUTF8(next.substr(0, piece))
+                                                 << "\" of the next";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 std::string Printed(const std::vector<std::u16string>& lines) {
@@ -268,7 +172,7 @@ protected:
         base = fs::temp_directory_path() / ("qm-not-saved-" + std::to_string(::getpid()));
         fs::remove_all(base);
         fs::create_directories(base);
-        atlas = ReadAtlas(AppData() + "/data/fonts/normal");
+        atlas = ReadFontAtlas(AppData() + "/data/fonts/normal");
         panel = ReadPng(AppData() + "/data/images/panel.png");
         ASSERT_GT(atlas.glyphs.size(), 90u);
         ASSERT_FALSE(panel.pixels.empty());
@@ -408,7 +312,7 @@ protected:
     fs::path artifacts = fs::path(QM_ARTIFACTS_DIR) / "not-saved";
     fs::path base;
     fs::path users;
-    TAtlas atlas;
+    TFontAtlas atlas;
     TPicture panel;
 };
 
@@ -429,6 +333,7 @@ TEST_F(NotSavedDialog, ShowsTheFileAndTheReasonWholeAndShortensALongFolderInItsM
          root + "/Donn\xC3\xA9""es tr\xC3\xA8s longues/\xC3\x89l\xC3\xA9ments sauvegard\xC3\xA9s du "
                 "joueur/R\xC3\xA9pertoire tr\xC3\xA8s profond o\xC3\xB9 l'on a rang\xC3\xA9 les parties",
          THome::kShortened},
+        {"hyphens", root + "/My-saved-games-and-other-things-of-mine/Another-folder-with-hyphens-in-it", THome::kEither},
         {"japanese",
          root + "/\xE3\x83\xA6\xE3\x83\xBC\xE3\x82\xB6\xE3\x83\xBC\xE3\x81\xAE\xE3\x83\x87\xE3\x83\xBC"
                 "\xE3\x82\xBF/\xE9\x95\xB7\xE3\x81\x84\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80"
@@ -445,6 +350,7 @@ TEST_F(NotSavedDialog, ShowsTheFileAndTheReasonWholeAndShortensALongFolderInItsM
         }
         const TExpected expected = Expected(home.home);
         const bool whole = Shows(*lines, expected.Whole());
+        std::u16string shown = whole ? expected.Whole() : std::u16string();
         // Shortened: the ellipsis where the lines show it, a start and an
         // end of the folder kept on each side, both of the folder's ends
         // among them (a space where a line ends is not shown: up to one for
@@ -464,7 +370,10 @@ TEST_F(NotSavedDialog, ShowsTheFileAndTheReasonWholeAndShortensALongFolderInItsM
             for (size_t kept = before + at - expected.head.size(); kept <= before + at - expected.head.size() + i; ++kept) {
                 for (size_t rest = after; rest <= after + lines->size() - 1 - i; ++rest) {
                     if (kept < 1 || rest < tail + 1 || rest - tail > folder - kept - 1) continue;
-                    shortened = shortened || Shows(*lines, expected.Shortened(kept, folder + tail - rest));
+                    const std::u16string candidate = expected.Shortened(kept, folder + tail - rest);
+                    if (shortened || !Shows(*lines, candidate)) continue;
+                    shortened = true;
+                    shown = candidate;
                 }
             }
             break;
@@ -473,6 +382,9 @@ TEST_F(NotSavedDialog, ShowsTheFileAndTheReasonWholeAndShortensALongFolderInItsM
                                         << WideToUTF8(expected.Whole());
         if (home.expected != THome::kEither) {
             EXPECT_EQ(shortened, home.expected == THome::kShortened) << Printed(*lines);
+        }
+        if (!shown.empty()) {
+            EXPECT_TRUE(BreaksWell(*lines, shown, atlas)) << Printed(*lines);
         }
     }
 }

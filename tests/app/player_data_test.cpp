@@ -7,10 +7,10 @@
 // and no file is written into the data folder or anywhere else. Screenshots
 // and the program's output are kept in test-artifacts/player-data of the
 // build folder.
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,8 +66,8 @@ struct TArtCheck {
     int differing = 0;
     int opaque = 0;
 };
-TArtCheck CompareWithArt(const TShot& shot, const std::string& art, int x, int y,
-                         int left, int top, int right, int bottom) {
+TArtCheck CompareWithArt(const TShot& shot, const std::string& art, int x, int y, int left, int top,
+                         int right, int bottom) {
     static std::map<std::string, TPicture> cache;
     TPicture& picture = cache[art];
     if (picture.pixels.empty()) picture = ReadPng(AppData() + "/data/images/" + art + ".png");
@@ -187,6 +187,18 @@ protected:
         ASSERT_TRUE(steps.Settle(stack));
     }
 
+    // A second player made in Players, which then closes as it does when a
+    // player is made, and the hints option turned in Options.
+    void AddBeaAndChangeAnOption() {
+        ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 452, "button_profiles"));
+        ASSERT_TRUE(steps.ClickOn("GS_Main GS_UserProfiles", 500, 220, "listbox_profiles"));
+        ASSERT_TRUE(steps.Settle("GS_Main GS_UserProfiles GS_NewUser"));
+        ASSERT_TRUE(steps.TypeName("Bea"));
+        ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 378, "button_options"));
+        ASSERT_TRUE(steps.ClickOn("GS_Main GS_Options", 628, 330, "checkbox_showhints"));
+        ASSERT_TRUE(steps.ClickOn("GS_Main GS_Options", 624, 568, "button_close"));
+    }
+
     // Quits through the main menu's Quit button and its query.
     void Quit() {
         ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 674, "button_exit"));
@@ -207,9 +219,9 @@ protected:
     // The current player named by the users file in folder.
     static std::string CurrentPlayer(const fs::path& folder) {
         std::string why;
-        const Ref<IHierStorage> users = DecodePlayerFileText(
-            Bytes(folder / GetUsersFileName()), {GetUsersFileName(), "userprofiles", GetUsersFileKey()},
-            why);
+        const Ref<IHierStorage> users =
+            DecodePlayerFileText(Bytes(folder / GetUsersFileName()),
+                                 {GetUsersFileName(), "userprofiles", GetUsersFileKey()}, why);
         return users ? users->GetValue("current_user_profile_name", Variant("")).ToString()
                      : "(unreadable: " + why + ")";
     }
@@ -302,9 +314,11 @@ TEST_F(PlayerData, WithoutAPlayerFolderTheGameSavesNothingAndSaysSoOnce) {
         std::vector<std::string> environment;
         std::string why;  // what the program's output says
     } cases[] = {
-        {"no-home", {"HOME", "XDG_DATA_HOME"},
+        {"no-home",
+         {"HOME", "XDG_DATA_HOME"},
          "Neither XDG_DATA_HOME nor HOME names a folder for the player's files"},
-        {"read-only-home", {"HOME=" + readOnly.Path().string(), "XDG_DATA_HOME"},
+        {"read-only-home",
+         {"HOME=" + readOnly.Path().string(), "XDG_DATA_HOME"},
          "The folder " + readOnly.Path().string() + "/.local cannot be made: "},
     };
     const std::map<std::string, std::string> built = Tree(AppData());
@@ -315,13 +329,7 @@ TEST_F(PlayerData, WithoutAPlayerFolderTheGameSavesNothingAndSaysSoOnce) {
         // The player is made, in memory, and so is a second one in Players,
         // which then closes as it does when a player is made.
         ASSERT_TRUE(steps.TypeName("Ada"));
-        ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 452, "button_profiles"));
-        ASSERT_TRUE(steps.ClickOn("GS_Main GS_UserProfiles", 500, 220, "listbox_profiles"));
-        ASSERT_TRUE(steps.Settle("GS_Main GS_UserProfiles GS_NewUser"));
-        ASSERT_TRUE(steps.TypeName("Bea"));
-        ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 378, "button_options"));
-        ASSERT_TRUE(steps.ClickOn("GS_Main GS_Options", 628, 330, "checkbox_showhints"));
-        ASSERT_TRUE(steps.ClickOn("GS_Main GS_Options", 624, 568, "button_close"));
+        ASSERT_NO_FATAL_FAILURE(AddBeaAndChangeAnOption());
         ASSERT_NO_FATAL_FAILURE(Quit());
         EXPECT_EQ(Notices(), std::vector<std::string>{"saving_off"});
         EXPECT_NE(Bytes(OutputPath()).find("Cannot save " + GetUsersFileName() + ": " + c.why),
@@ -354,13 +362,7 @@ TEST_F(PlayerData, AFirstPlayerThatCannotBeSavedPlaysOnWithSavingOffAndIsToldOnc
     ASSERT_TRUE(steps.TypeName("Ada"));
     ASSERT_NO_FATAL_FAILURE(ExpectToldAndDismiss("GS_Main", "players_not_kept"));
     // The player plays: the main menu greets her and leads on.
-    ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 452, "button_profiles"));
-    ASSERT_TRUE(steps.ClickOn("GS_Main GS_UserProfiles", 500, 220, "listbox_profiles"));
-    ASSERT_TRUE(steps.Settle("GS_Main GS_UserProfiles GS_NewUser"));
-    ASSERT_TRUE(steps.TypeName("Bea"));
-    ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 378, "button_options"));
-    ASSERT_TRUE(steps.ClickOn("GS_Main GS_Options", 628, 330, "checkbox_showhints"));
-    ASSERT_TRUE(steps.ClickOn("GS_Main GS_Options", 624, 568, "button_close"));
+    ASSERT_NO_FATAL_FAILURE(AddBeaAndChangeAnOption());
     ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 304, "button_start"));
     ASSERT_TRUE(steps.Settle("GS_Main GS_History"));
     driver.Signal(SIGTERM);

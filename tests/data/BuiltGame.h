@@ -47,7 +47,17 @@ inline ::testing::AssertionResult ReachMainMenuWithPlayer(TGameHarness& game, co
         const Ref<IGameScreenSlave> top = game.Top();
         return top && top->GetName() == screen;
     };
-    for (int i = 0; i < 1000 && !onTop("GS_NewUser"); ++i) game.Step(1, 20);
+    // A message over the menu (damaged data) is closed as a player closes
+    // it; one may come a frame after the new-player screen, once the menu's
+    // pictures are drawn.
+    const auto message = [&] {
+        return onTop("GS_DataDamaged") || onTop("GS_SaveFailed") || onTop("GS_ScreenNotShown");
+    };
+    for (int i = 0, settled = 0; i < 1000 && settled < 3; ++i) {
+        if (message()) game.ClickAt("button_ok");
+        game.Step(1, 20);
+        settled = onTop("GS_NewUser") ? settled + 1 : 0;
+    }
     if (game.StackNames() != "GS_Main GS_NewUser") {
         return ::testing::AssertionFailure() << "no new-player screen over the menu: " << game.StackNames();
     }
@@ -149,12 +159,16 @@ inline std::string CellList(std::vector<std::string> cells) {
 // The board's cells ("row_col", sorted, separated by " ") whose square is
 // nearly all that gold as the last frame shows them: a lit cell is gold to
 // its edges, while the gold letters of a banner passing over a cell leave
-// most of it as it is.
-inline std::string GoldCells(TGameHarness& game, int32_t rows, int32_t cols) {
+// most of it as it is. The board of the screen on top, or of the screen of
+// that name when one is given (a board under another screen).
+inline std::string GoldCells(TGameHarness& game, int32_t rows, int32_t cols,
+                             const std::string& screen = "") {
+    const Ref<IGameScreenSlave> holder = screen.empty() ? game.Top() : game.Screen(screen);
+    const Ref<IWidget> window = holder ? holder->GetWindowWidget() : nullptr;
     std::vector<std::string> gold;
     for (int32_t r = 0; r < rows; ++r) {
         for (int32_t c = 0; c < cols; ++c) {
-            const Ref<IWidget> cell = game.Find(BoardCellPath(r, c));
+            const Ref<IWidget> cell = window ? window->FindWidget(BoardCellPath(r, c)) : nullptr;
             if (!cell) continue;
             const TRect bounds = GetWidgetScreenBounds(cell);
             int64_t golden = 0, all = 0;

@@ -461,4 +461,88 @@ TEST_F(BoardLooks, AClueIsCrossedOutOnceItsRunIsOpenedAndClosedOffOnTheLevelAndI
     }
 }
 
+// --- The cross under a help
+
+// The help that opens as one of Japan's levels starts for the first time
+// (the hint buttons, the right button, auto-completion), with the pointer
+// resting on the board where the help leaves it in sight: no cell of the
+// board under the help is gold, as none is with the pointer away. Once the
+// help is closed, the same reading finds the gold of a real hover cross on
+// that board. (The bonus board's twin is held on the game harness: its help
+// hides the whole board.)
+TEST_F(BoardLooks, NoCellIsGoldUnderAHelpThatOpensAsALevelStarts) {
+    const struct {
+        const char* level;
+        const char* seen;  // the player's flag of the help
+        const char* help;
+    } cases[] = {
+        {"japan_3", "show_hint_button_hint", "GS_HintButtonHint"},
+        {"japan_4", "show_right_button_hint", "GS_RightButtonHint"},
+        {"japan_5", "show_autocomplete_hint", "GS_AutoCompleteHint"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        for (const char* key :
+             {"show_scene_hint", "show_hint_button_hint", "show_right_button_hint",
+              "show_autocomplete_hint", "show_hint_error"}) {
+            Set(key, key == std::string(c.seen) ? "no" : "yes");
+        }
+        const Ref<IParamCollection> show =
+            Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
+        show->SetValue("level_ref", Variant(c.level));
+        show->SetValue("active_map_part", Variant("japan"));
+        ASSERT_TRUE(game_->Game()->ShowGameScreen("GS_GameNonogram", show));
+        game_->Step(1);
+        auto* board = dynamic_cast<TQuillmarchControlGameNonogram*>(
+            game_->Find("control_game_nonogram").get());
+        ASSERT_NE(board, nullptr);
+        ASSERT_EQ(board->GetGameMode(), 1);
+        const int32_t rows = board->Rules().Rows(), cols = board->Rules().Cols();
+        const Ref<IWidget> level = game_->Top()->GetWindowWidget();
+        const auto bounds = [&](int32_t r, int32_t k) {
+            return GetWidgetScreenBounds(level->FindWidget(BoardCellPath(r, k)));
+        };
+        const TRect covered = game_->Screen(c.help)->GetBounds();
+        const auto inSight = [&](int32_t r, int32_t k) {
+            const TRect cell = bounds(r, k);
+            return cell.right <= covered.left || cell.left >= covered.right ||
+                   cell.bottom <= covered.top || cell.top >= covered.bottom;
+        };
+        // The pointer rests from the start in the middle of a cell in the
+        // board's bottom row, left, which the help leaves in sight.
+        const TRect start = bounds(rows - 1, 0);
+        const TPoint pointer{(start.left + start.right) / 2, (start.top + start.bottom) / 2};
+        game_->MouseMove(pointer.x, pointer.y);
+
+        ASSERT_TRUE(RunUntil([&] { return OnTop(c.help); })) << game_->StackNames();
+        ASSERT_EQ(board->GetGameMode(), 2);
+        game_->Step(20, 20);
+        // The cell under the pointer now that the cells have come into their
+        // places: in sight, and so are cells of its row and column.
+        int32_t row = -1, col = -1;
+        for (int32_t r = 0; r < rows; ++r) {
+            for (int32_t k = 0; k < cols; ++k) {
+                const TRect cell = bounds(r, k);
+                if (pointer.x >= cell.left && pointer.x < cell.right && pointer.y >= cell.top &&
+                    pointer.y < cell.bottom)
+                    row = r, col = k;
+            }
+        }
+        ASSERT_GE(row, 0) << "the pointer rests on no cell";
+        ASSERT_TRUE(inSight(row, col)) << row << " " << col;
+        int32_t crossInSight = 0;
+        for (int32_t k = 0; k < cols; ++k) crossInSight += inSight(row, k);
+        for (int32_t r = 0; r < rows; ++r) crossInSight += inSight(r, col);
+        ASSERT_GE(crossInSight, 4);
+        Shot(std::string("help-over-") + c.level);
+        EXPECT_EQ(GoldCells(*game_, rows, cols, "GS_GameNonogram"), "")
+            << "gold cells under " << c.help;
+
+        game_->ClickAt("button_ok");
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_GameNonogram"); })) << game_->StackNames();
+        EXPECT_TRUE(HoverCrossLooksGold(*game_, rows, cols));
+        BackToMenu();
+    }
+}
+
 }  // namespace

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,24 +21,12 @@
 #include "game/GameScreen.h"
 #include "game/PlayerDataFile.h"
 #include "tests/data/BuiltGame.h"
+#include "tests/support/BuiltDataCopy.h"
 #include "widgets/TextWidget.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void Scramble(const fs::path& file) {
-    ASSERT_TRUE(fs::exists(file)) << file;
-    std::mt19937 random(20261213);
-    std::string bytes(4096, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-void CutToHalf(const fs::path& file) {
-    ASSERT_TRUE(fs::exists(file)) << file;
-    fs::resize_file(file, fs::file_size(file) / 2);
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -68,7 +55,8 @@ protected:
         game_ = HarnessOnBuiltData(QM_BUILT_DATA_DIR);
         if (damage) damage(game_->Folder().Path());
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(game_->Folder().File("lang/default.lng")));
+        ASSERT_TRUE(
+            GetMultiLanguages()->LoadLanguageFile(game_->Folder().File("lang/default.lng")));
         ASSERT_TRUE(StartBuiltDefinition(*game_));
         for (int i = 0; i < 1000 && !Top("GS_NewUser") && !Top(TGame::kDataDamagedScreenName); ++i)
             game_->Step(1, 20);
@@ -113,7 +101,9 @@ protected:
 // A resource list of the built data overwritten by random bytes: the
 // player is told, naming the file, and the game goes on to ask for a player.
 TEST_F(DamagedFilesNotice, ADamagedFileIsToldByNameAndTheGameGoesOn) {
-    Start([](const fs::path& data) { Scramble(data / "data/resources/world.xml"); });
+    Start([](const fs::path& data) {
+        ASSERT_EQ(ScrambleFile(data / "data/resources/world.xml"), "");
+    });
     ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
     EXPECT_EQ(Text("label_reason"), "data/resources/world.xml");
     EXPECT_EQ(LoggedFiles(), std::vector<std::string>{"data/resources/world.xml"});
@@ -121,6 +111,21 @@ TEST_F(DamagedFilesNotice, ADamagedFileIsToldByNameAndTheGameGoesOn) {
     Ok();
     EXPECT_EQ(game_->StackNames(), "GS_Main GS_NewUser");
     EXPECT_EQ(Notices(), std::vector<std::string>{"files_damaged"});
+}
+
+// A file inside the data's pack is named as the player finds it: its place
+// inside the pack, and the pack.
+TEST_F(DamagedFilesNotice, AFileInsideThePackIsNamedInsideIt) {
+    game_ = HarnessOnBuiltData(QM_BUILT_DATA_DIR);
+    const fs::path folder = game_->Folder().Path();
+    const std::string definition = ReadFileBytes((folder / "data/ini/Quillmarch.ini").string());
+    ASSERT_EQ(ScrambleFile(folder / "data/resources/world.xml"), "");
+    ASSERT_EQ(PackDataFolder(QM_SGDTOOL, folder), "");
+    ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(game_->Folder().File("lang/default.lng")));
+    ASSERT_TRUE(game_->Start(definition));
+    for (int i = 0; i < 1000 && !Top(TGame::kDataDamagedScreenName); ++i) game_->Step(1, 20);
+    ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
+    EXPECT_EQ(Text("label_reason"), "resources/world.xml inside data.sgd");
 }
 
 // Many files at once: each message shows as many as its label holds whole,
@@ -131,7 +136,8 @@ TEST_F(DamagedFilesNotice, ManyDamagedFilesAreToldEachOnceAsManyAMessageAsFit) {
     ASSERT_TRUE(Top("GS_NewUser")) << game_->StackNames();
     std::vector<std::string> reported;
     for (int i = 0; i < 40; ++i) {
-        reported.push_back("data/images/level/picture_of_a_damaged_cell_" + std::to_string(i) + ".png");
+        reported.push_back("data/images/level/picture_of_a_damaged_cell_" + std::to_string(i) +
+                           ".png");
         ReportDataDamage(reported.back(), "not a PNG file");
     }
     // One reported again, with the other slash, is not told twice.
@@ -213,7 +219,9 @@ TEST_F(DamagedFilesNotice, MessagesDueTogetherAreShownInTurn) {
 // damaged (a JPEG cut short) still covers the menu, in black, and the screen
 // is shown, the file told.
 TEST_F(DamagedFilesNotice, AScreenWithoutItsPictureSaysSoAndTheMenuGoesOn) {
-    Start([](const fs::path& data) { Scramble(data / "data/resources/world.xml"); });
+    Start([](const fs::path& data) {
+        ASSERT_EQ(ScrambleFile(data / "data/resources/world.xml"), "");
+    });
     Ok();
     ASSERT_TRUE(ReachMainMenuWithPlayer(*game_, "Ada"));
     for (const char* button : {"button_trophies", "button_start"}) {
@@ -231,12 +239,15 @@ TEST_F(DamagedFilesNotice, AScreenWithoutItsPictureSaysSoAndTheMenuGoesOn) {
 }
 
 TEST_F(DamagedFilesNotice, AScreenWhosePictureIsACutJpegIsShownInBlackAndTheFileTold) {
-    Start([](const fs::path& data) { CutToHalf(data / "data/images/world/cabinet_background.jpg"); });
+    Start([](const fs::path& data) {
+        ASSERT_EQ(CutFileToHalf(data / "data/images/world/cabinet_background.jpg"), "");
+    });
     ASSERT_TRUE(ReachMainMenuWithPlayer(*game_, "Ada"));
     game_->ClickAt("button_trophies");
     game_->Step(3, 20);
     ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
-    EXPECT_EQ(game_->StackNames(), std::string("GS_Main GS_Trophy ") + TGame::kDataDamagedScreenName);
+    EXPECT_EQ(game_->StackNames(),
+              std::string("GS_Main GS_Trophy ") + TGame::kDataDamagedScreenName);
     EXPECT_EQ(LoggedFiles(), std::vector<std::string>{"data/images/world/cabinet_background.jpg"});
     Ok();
     EXPECT_EQ(game_->StackNames(), "GS_Main GS_Trophy");
@@ -254,9 +265,15 @@ TEST_F(DamagedFilesNotice, AMosaicWithoutItsPictureSaysSoAndLeadsBack) {
         const char* told;  // at the mosaic; empty: at the start already
         std::vector<std::string> notices;
     } cases[] = {
-        {"picture cut", "data/images/minigames/mosaic_japan.jpg", false,
-         "data/images/minigames/mosaic_japan.jpg", {"screen_not_shown", "files_damaged"}},
-        {"list unread", "data/resources/minigames.xml", true, "",
+        {"picture cut",
+         "data/images/minigames/mosaic_japan.jpg",
+         false,
+         "data/images/minigames/mosaic_japan.jpg",
+         {"screen_not_shown", "files_damaged"}},
+        {"list unread",
+         "data/resources/minigames.xml",
+         true,
+         "",
          {"files_damaged", "screen_not_shown"}},
     };
     for (const auto& c : cases) {
@@ -265,9 +282,9 @@ TEST_F(DamagedFilesNotice, AMosaicWithoutItsPictureSaysSoAndLeadsBack) {
         inputLog_.clear();
         Start([&](const fs::path& data) {
             if (c.scramble) {
-                Scramble(data / c.file);
+                ASSERT_EQ(ScrambleFile(data / c.file), "");
             } else {
-                CutToHalf(data / c.file);
+                ASSERT_EQ(CutFileToHalf(data / c.file), "");
             }
         });
         ASSERT_TRUE(ClickThroughTo(*game_, "GS_NewUser"));
@@ -282,7 +299,8 @@ TEST_F(DamagedFilesNotice, AMosaicWithoutItsPictureSaysSoAndLeadsBack) {
             EXPECT_EQ(LoggedFiles(), std::vector<std::string>{c.told});
             Ok();
         }
-        EXPECT_EQ(game_->StackNames(), std::string("GS_Main GS_GameBigMosaic ") + kScreenNotShownName);
+        EXPECT_EQ(game_->StackNames(),
+                  std::string("GS_Main GS_GameBigMosaic ") + kScreenNotShownName);
         EXPECT_EQ(Notices(), c.notices);
         Ok();
         game_->Step(20, 20);

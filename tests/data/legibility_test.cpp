@@ -604,11 +604,12 @@ TEST_F(Legibility, ALongNameScrollsInItsFieldAndIsCutWithAnEllipsisElsewhere) {
     auto* player = dynamic_cast<TTextWidget*>(game_->Find(grid + "player_cell").get());
     auto* score = dynamic_cast<TTextWidget*>(game_->Find(grid + "score_cell").get());
     ASSERT_TRUE(player && score);
-    const std::string cut = WideToUTF8(player->GetText());
-    ASSERT_GT(cut.size(), 3u);
+    // The font's own ellipsis, one character.
+    const WideString cut = player->GetText();
+    ASSERT_GT(cut.size(), 1u);
     EXPECT_LT(cut.size(), name.size());
-    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
-    EXPECT_EQ(name.substr(0, cut.size() - 3), cut.substr(0, cut.size() - 3));
+    EXPECT_EQ(cut.back(), u'\u2026');
+    EXPECT_EQ(UTF8ToWide(name).substr(0, cut.size() - 1), cut.substr(0, cut.size() - 1));
     for (const TSymbolInfo& symbol : player->Symbols()) EXPECT_TRUE(symbol.shown) << symbol.index;
     EXPECT_EQ(WideToUTF8(score->GetText()), "12,345");
 }

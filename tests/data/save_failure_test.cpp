@@ -160,13 +160,13 @@ protected:
         return files;
     }
 
-    // After a save failed: the screen that says so is on top, with a
-    // reason that names the file and the system's words for the fault;
-    // OK closes it.
-    void ExpectToldAndDismiss(const std::string& fault) {
+    // After a save failed: the screen that says so is on top, with the
+    // message of its kind and a reason that names the file and the
+    // system's words for the fault; OK closes it.
+    void ExpectToldAndDismiss(const std::string& fault, const std::string& kind = "save_failed") {
         game_->Step(2, 20);
         ASSERT_TRUE(OnTop(TGame::kSaveFailedScreenName)) << game_->StackNames();
-        EXPECT_EQ(Text("label_message"), "Your progress could not be saved.");
+        EXPECT_EQ(Text("label_message"), Translate("%" + kind + "%"));
         const std::string reason = Text("label_reason");
         EXPECT_NE(reason.find("users.dat"), std::string::npos) << reason;
         EXPECT_NE(reason.find(fault), std::string::npos) << reason;
@@ -179,7 +179,11 @@ protected:
     std::unique_ptr<TGameHarness> game_;
 };
 
-TEST_F(SaveFailure, ANewPlayerOnAFullDiskIsNotMadeAndThePlayerIsToldWhy) {
+// The first player on a full disk: the game cannot be played without one,
+// so the player is made all the same, told that players are not kept and
+// why, and plays on with saving off for the run: nothing is written, not
+// even once there is room again, and no failed save is told again.
+TEST_F(SaveFailure, AFirstPlayerOnAFullDiskPlaysOnWithSavingOffAndIsToldWhy) {
     ASSERT_TRUE(StartBuiltDefinition(*game_));
     ASSERT_TRUE(RunUntil([&] { return OnTop("GS_NewUser"); }));
     const auto before = Files();
@@ -187,23 +191,27 @@ TEST_F(SaveFailure, ANewPlayerOnAFullDiskIsNotMadeAndThePlayerIsToldWhy) {
         TFullDisk full;
         Type("New0");
         game_->ClickAt("button_ok");
-        ExpectToldAndDismiss("File too large");
+        ExpectToldAndDismiss("File too large", "players_not_kept");
     }
-    // No welcome for a player who is not there; the menu asks again.
-    EXPECT_EQ(Profiles()->GetCount(), 0);
-    EXPECT_FALSE(Profiles()->GetCurrent());
-    // No greeting names the player that was not made.
-    EXPECT_EQ(Text("welcome_message").find("New0"), std::string::npos) << Text("welcome_message");
-    EXPECT_EQ(game_->StackNames(), "GS_Main GS_NewUser");
+    EXPECT_EQ(Profiles()->GetCount(), 1);
+    ASSERT_TRUE(Profiles()->GetCurrent());
+    EXPECT_EQ(Profiles()->GetCurrent()->GetName(), "New0");
+    EXPECT_EQ(Text("welcome_message"), "Welcome, New0!");
+    EXPECT_EQ(game_->StackNames(), "GS_Main");
     EXPECT_EQ(Files(), before);
 
-    // With room again the same name makes the player.
-    Type("New0");
+    // With room again a second player is made, in memory too, and nothing
+    // is told or written.
+    game_->ClickAt("button_profiles");
+    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_UserProfiles"); })) << game_->StackNames();
+    game_->Click(500, 220);
+    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_NewUser"); })) << game_->StackNames();
+    Type("Bea");
     game_->ClickAt("button_ok");
-    game_->Step(2, 20);
+    game_->Step(3, 20);
     EXPECT_EQ(game_->StackNames(), "GS_Main");
-    EXPECT_EQ(Text("welcome_message"), "Welcome, New0!");
-    EXPECT_NE(Bytes(UsersFile()), "(no file)");
+    EXPECT_EQ(Profiles()->GetCount(), 2);
+    EXPECT_EQ(Files(), before);
 }
 
 TEST_F(SaveFailure, ANewPlayerInAReadOnlyFolderIsNotMadeAndTheOldFileStays) {

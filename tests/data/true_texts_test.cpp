@@ -8,8 +8,9 @@
 // banner names it as the scene's marker does and keeps the picture's title
 // for the solve, and the queries on leaving or quitting a game say what is
 // given up and what the next game begins with; the shop's message when the
-// picture's last stage opens says what the shop then offers, and its
-// sparkles and banner say what the points buy after every purchase. Frames
+// picture's last stage opens says where its OK leads and where the new
+// items are sold, and the shop's sparkles and banner say what the points
+// buy after every purchase. Frames
 // are kept in test-artifacts/texts of the build folder.
 #include <gtest/gtest.h>
 
@@ -1358,59 +1359,113 @@ TEST_F(ShopPurchases, SparklesAndBannerSayWhatThePointsBuy) {
 
 // --- The shop's last stage
 
-TEST_F(TrueTexts, TheLastStagesMessageSaysWhatTheShopThenSells) {
-    HelpsSeen();
-    // Two stages bought but for the bridge, points for it and more; three
-    // levels solved of ten.
-    Set("current_level_japan", "4");
-    Set("magic_points", "5000");
-    Set("location_layer_japan", "layer_2");
-    Set("items_japanlayer_1", "lantern,torii,pine,");
-    Set("items_japanlayer_2", "cherry,pagoda,");
-    OpenScene("japan");
-    game_->ClickAt("button_shop");
-    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
-    game_->Step(10, 20);
-    const TPoint bridge = game_->CenterOf("locations/japan/layer_2/items/bridge");
-    game_->MouseMove(bridge.x, bridge.y);
-    game_->Step(5, 20);
-    game_->Click(bridge.x, bridge.y);
-    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_ItemInfo"); })) << game_->StackNames();
-    game_->ClickAt("button_ok");
-    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_CompleteLevels"); })) << game_->StackNames();
-    game_->Step(5, 20);
-    Shot("05-last-stage-open");
-    const std::string said = Lower(Text("title") + " " + Text("text"));
+// Buying the last item of the second stage opens the last one while levels
+// remain, and the message's OK closes the shop. Opened from the scene, OK
+// leads back to the scene, whose "Shop" sells the new items; opened by
+// itself after a solved level, OK starts the next level, and the new items
+// are for sale on the next visit. The message says which, and the test
+// follows it there.
+TEST_F(TrueTexts, TheLastStagesMessageSaysWhatItsOKLeadsTo) {
+    for (const bool afterASolve : {false, true}) {
+        SCOPED_TRACE(afterASolve ? "the shop opened after a solved level"
+                                 : "the shop opened from the scene");
+        HelpsSeen();
+        // Two stages bought but for the bridge, points for it and more.
+        Set("magic_points", "5000");
+        Set("location_layer_japan", "layer_2");
+        Set("items_japanlayer_1", "lantern,torii,pine,");
+        Set("items_japanlayer_2", "cherry,pagoda,");
+        Set("items_japanlayer_3", "");
+        if (afterASolve) {
+            // The first level solved: the shop opens by itself.
+            ASSERT_NO_FATAL_FAILURE(SolveLevel());
+            ASSERT_TRUE(ClickThroughTo(*game_, "GS_SceneShop")) << game_->StackNames();
+            game_->Step(10, 20);
+        } else {
+            Set("current_level_japan", "4");
+            ASSERT_NO_FATAL_FAILURE(OpenScene("japan"));
+            ASSERT_NO_FATAL_FAILURE(OpenShop());
+        }
+        const TPoint bridge = game_->CenterOf("locations/japan/layer_2/items/bridge");
+        game_->MouseMove(bridge.x, bridge.y);
+        game_->Step(5, 20);
+        game_->Click(bridge.x, bridge.y);
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_ItemInfo"); })) << game_->StackNames();
+        game_->ClickAt("button_ok");
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_CompleteLevels"); })) << game_->StackNames();
+        game_->Step(5, 20);
+        Shot(afterASolve ? "05-last-stage-open-after-a-solve" : "05-last-stage-open");
+        ExpectDrawnWhole("text");
+        const std::string said = Lower(Text("title") + " " + Text("text"));
 
-    // "The last stage is open": the profile's stage is the last one.
-    EXPECT_NE(said.find("last stage is open"), std::string::npos) << said;
-    EXPECT_EQ(ProfileValue("location_layer_japan"), "layer_3");
-    // "Some puzzles are still unsolved": levels remain.
-    EXPECT_NE(said.find("still unsolved"), std::string::npos) << said;
-    EXPECT_LT(std::stoi(ProfileValue("current_level_japan")),
-              game_->Game()->GetOption("lvlcnt_japan").ToInt() + 1);
-    // "Its magic items wait in the shop": none of them bought, each for sale.
-    EXPECT_NE(said.find("its magic items wait in the shop"), std::string::npos) << said;
-    game_->ClickAt("button_ok");
-    ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
-        << game_->StackNames();
-    game_->Step(20, 20);
-    game_->ClickAt("button_shop");
-    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_SceneShop"); }));
-    game_->Step(10, 20);
-    for (const char* item : {"paper_lanterns", "crane", "bell"}) {
-        const Ref<IWidget> widget =
-            game_->Find(std::string("locations/japan/layer_3/items/") + item);
-        ASSERT_TRUE(widget) << item;
-        EXPECT_EQ(TextOrEmpty(widget->GetProperty("state")), "locked") << item;
-        EXPECT_EQ(TextOrEmpty(widget->GetProperty("available")), "yes") << item;
+        // "The last stage is open": the profile's stage is the last one.
+        EXPECT_TRUE(Says(said, "last stage is open")) << said;
+        EXPECT_EQ(ProfileValue("location_layer_japan"), "layer_3");
+        // "Some puzzles are still unsolved": levels remain.
+        EXPECT_TRUE(Says(said, "still unsolved")) << said;
+        const int level = std::stoi(ProfileValue("current_level_japan"));
+        EXPECT_LE(level, game_->Game()->GetOption("lvlcnt_japan").ToInt());
+        if (afterASolve) {
+            // "The next one starts now": OK starts the scene's next marker's
+            // level, its picture as its file holds it.
+            EXPECT_TRUE(Says(said, "the next one starts now")) << said;
+            EXPECT_FALSE(Says(said, "back in the scene")) << said;
+            const Ref<IGameScreenSlave> scene = game_->Screen("GS_Scene");
+            ASSERT_TRUE(scene);
+            const Ref<IWidget> marker = scene->GetWindowWidget()->FindWidget(
+                "control_scene/map_parts/japan/map_levels/" + std::to_string(level));
+            ASSERT_TRUE(marker) << level;
+            const std::string picture =
+                PictureOfLevel(TextOrEmpty(marker->GetProperty("level_ref")));
+            ASSERT_FALSE(picture.empty());
+            game_->ClickAt("button_ok");
+            ASSERT_TRUE(RunUntil([&] { return OnTop("GS_GameNonogram"); })) << game_->StackNames();
+            EXPECT_EQ(game_->StackNames(), "GS_Main GS_Scene GS_GameNonogram");
+            auto* board = dynamic_cast<TQuillmarchControlGameNonogram*>(
+                game_->Find("control_game_nonogram").get());
+            ASSERT_NE(board, nullptr);
+            EXPECT_EQ(PictureOf(board->Rules()), picture);
+            // "Its magic items wait in the shop for your next visit": left
+            // for the scene, its shop sells them.
+            EXPECT_TRUE(Says(said, "its magic items wait in the shop for your next visit")) << said;
+            PressMenuButton("button_main_menu");
+            game_->ClickAt("button_yes");
+        } else {
+            // "Back in the scene, click “Shop” to buy its magic items".
+            EXPECT_TRUE(
+                Says(said, "back in the scene, click \u201cshop\u201d to buy its magic items"))
+                << said;
+            EXPECT_FALSE(Says(said, "starts now")) << said;
+            game_->ClickAt("button_ok");
+        }
+        ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
+            << game_->StackNames();
+        game_->Step(20, 20);
+        EXPECT_EQ(Text("button_shop/caption"), "Shop");
+        ASSERT_NO_FATAL_FAILURE(OpenShop());
+        for (const char* item : {"paper_lanterns", "crane", "bell"}) {
+            const Ref<IWidget> widget =
+                game_->Find(std::string("locations/japan/layer_3/items/") + item);
+            ASSERT_TRUE(widget) << item;
+            EXPECT_EQ(TextOrEmpty(widget->GetProperty("state")), "locked") << item;
+            EXPECT_EQ(TextOrEmpty(widget->GetProperty("available")), "yes") << item;
+        }
+        const TPoint crane = game_->CenterOf("locations/japan/layer_3/items/crane");
+        game_->MouseMove(crane.x, crane.y);
+        game_->Step(5, 20);
+        game_->Click(crane.x, crane.y);
+        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_ItemInfo"); })) << game_->StackNames();
+        EXPECT_EQ(ProfileValue("items_japanlayer_3"), "crane,");
+        // Back to the menu for the next case.
+        game_->ClickAt("button_ok");
+        game_->Step(5, 20);
+        game_->ClickAt("button_exit");
+        ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main GS_Scene"; }))
+            << game_->StackNames();
+        ASSERT_TRUE(game_->Game()->CloseGameScreen(game_->Screen("GS_Scene"), nullptr));
+        ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main"; }))
+            << game_->StackNames();
     }
-    const TPoint crane = game_->CenterOf("locations/japan/layer_3/items/crane");
-    game_->MouseMove(crane.x, crane.y);
-    game_->Step(5, 20);
-    game_->Click(crane.x, crane.y);
-    ASSERT_TRUE(RunUntil([&] { return OnTop("GS_ItemInfo"); })) << game_->StackNames();
-    EXPECT_EQ(ProfileValue("items_japanlayer_3"), "crane,");
 }
 
 // --- Numbers

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/storage/XMLStorage.h"
+#include "engine/InputLog.h"
 #include "game/GameScreen.h"
 #include "tests/game/GameShellTestSupport.h"
 #include "tests/game/PlayerDataTestSupport.h"
 #include "widgets/ControlWidget.h"
+#include "widgets/ListBoxControl.h"
 
 namespace {
 
@@ -352,6 +354,46 @@ TEST_F(GameShellTest, ACapturingWidgetThatLeavesTheTreeIsDroppedNeverCalled) {
         window->ReleaseMouseCapture();  // nobody to tell
         EXPECT_FALSE(JournalHas("lose capture grab"));
     }
+}
+
+// A notch of the wheel goes to the widget under the pointer, and one that
+// widget has no use for on to the widgets it lies in: over a list box's
+// scroll button the list scrolls. The input log names the widget that took
+// each notch, "none" where nothing did.
+TEST_F(GameShellTest, AWheelNotchTheWidgetUnderThePointerLeavesGoesToTheOneItLiesIn) {
+    std::vector<std::string> lines;
+    SetInputLogSink([&lines](std::string_view line) {
+        if (line.rfind("mouse ", 0) == 0) lines.emplace_back(line);
+    });
+    struct TSinkOff {
+        ~TSinkOff() { SetInputLogSink({}); }
+    } sinkOff;
+    Start(GameOf("", ScreensOf(ScreenOf(
+                         "A", R"(<widget type="ListBoxControl" name="list" visible="yes" enabled="yes"
+                                         mousestop="yes" width="200" height="60" rowheight="20">
+                                   <widgets>
+                                     <widget type="ButtonControl" name="button_down" visible="yes"
+                                             enabled="yes" mousestop="yes" anchor_left="180"
+                                             anchor_top="40" width="20" height="20"/>
+                                   </widgets>
+                                 </widget>)" +
+                                  Leaf("other", 300, 0, 20, 20, kRed)))));
+    Game().ShowGameScreen("A", nullptr);
+    harness->Step(1);
+    auto* list = dynamic_cast<TListBoxControl*>(harness->Find("list").get());
+    ASSERT_TRUE(list);
+    for (const char* item : {"a", "b", "c", "d", "e"}) list->AddItem(item, "");
+    harness->Wheel(190, 50, -1);  // over the scroll button
+    EXPECT_EQ(list->GetTopIndex(), 1);
+    harness->Wheel(50, 10, -1);  // over a row
+    EXPECT_EQ(list->GetTopIndex(), 2);
+    harness->Wheel(400, 300, 1);  // over nothing
+    harness->Wheel(310, 10, 1);   // a widget that takes it itself
+    EXPECT_EQ(list->GetTopIndex(), 2);
+    EXPECT_EQ(lines, (std::vector<std::string>{"mouse wheel-down 190 50 screen=A widget=list",
+                                               "mouse wheel-down 50 10 screen=A widget=list",
+                                               "mouse wheel-up 400 300 screen=A widget=none",
+                                               "mouse wheel-up 310 10 screen=A widget=other"}));
 }
 
 TEST_F(GameShellTest, CaptureHandsOverAndFocusGoesWithHide) {

@@ -110,15 +110,14 @@ TEST_F(QueryScreens, TheDeleteProfileQueryShowsTheProfileNameOrNothing) {
     ASSERT_TRUE(
         Game().ShowGameScreen("GS_QueryDeleteProfile", Params({{"user_name", Variant("Ann")}})));
     TProbeWidget* label = ProbeOf("GS_QueryDeleteProfile", "label_user_profile_name");
-    EXPECT_EQ(label->GetProperty("text"), Variant(""));
     EXPECT_EQ(label->GetProperty("text_utf8"), Variant("Ann"));
     game.ClickAt("button_yes");
     game.Step(1);
     EXPECT_EQ(LastAnswer(), "GS_QueryDeleteProfile Button=button_yes");
 
-    label->SetProperty("text", Variant("stale"));
+    label->SetProperty("text_utf8", Variant("stale"));
     ASSERT_TRUE(Game().ShowGameScreen("GS_QueryDeleteProfile", nullptr));
-    EXPECT_EQ(label->GetProperty("text"), Variant(""));
+    EXPECT_EQ(label->GetProperty("text_utf8"), Variant(""));
 }
 
 TEST_F(QueryScreens, TheQuitScreenQuitsOnExitOrWhenAScreenAboveItClosesAndCancelCloses) {

@@ -48,6 +48,7 @@ inline void RegisterBonusTestClasses() {
     RegisterObjectClass(ClassOf<TBonusTestScreen>(), "bonus_test_screen");
     RegisterObjectClass(ClassOf<nonogramtest::TTestLeaf>(), "bonus_leaf");
     RegisterObjectClass(ClassOf<nonogramtest::TTestDigit>(), "bonus_digit");
+    RegisterObjectClass(ClassOf<nonogramtest::TReportingScenario>(), "bonus_reporting_scenario");
 }
 
 inline constexpr TUnit kBonusTestUnits[] = {
@@ -57,14 +58,18 @@ inline std::string Factory(const std::string& name, const std::string& widget) {
     return nonogramtest::Factory(name, widget);
 }
 
-// A paused leaf named like its factory: the level-flow scenarios.
-inline std::string ScenarioFactories() {
+// A paused leaf named like its factory: the level-flow scenarios. With
+// startReports the level's start is a scenario that ends on its first step.
+inline std::string ScenarioFactories(bool startReports = false) {
     std::string text;
     for (const char* name :
          {"scenario_start_level", "scenario_nonogram_start_round", "scenario_nonogram_end_round",
           "scenario_end_level", "scenario_failed_level", "scenario_nonogram_error"}) {
-        text += Factory(name, std::string("<widget type=\"bonus_leaf\" name=\"") + name +
-                                  "\" paused=\"yes\" extraparams=\"rows=%rows%\\cols=%cols%"
+        const bool reports = startReports && std::string(name) == "scenario_start_level";
+        text += Factory(name, std::string("<widget type=\"") +
+                                  (reports ? "bonus_reporting_scenario" : "bonus_leaf") +
+                                  "\" name=\"" + name + "\" paused=\"" + (reports ? "no" : "yes") +
+                                  "\" extraparams=\"rows=%rows%\\cols=%cols%"
                                   "\\final_round=%final_round%\\current_round=%current_round%"
                                   "\\LevelName=%LevelName%\"/>");
     }
@@ -107,6 +112,7 @@ struct TBonusOptions {
     bool timer = true;
     bool scenarioGroup = true;
     bool scenarios = true;
+    bool startReports = false;    // the level's start scenario ends on its first step
     std::string controlChildren;  // more children of the control
 };
 
@@ -116,7 +122,7 @@ protected:
     static std::string ControlWidgets(const TBonusOptions& o) {
         std::string factories;
         for (const auto& [rows, cols] : o.sizes) factories += SizeFactories(rows, cols);
-        if (o.scenarios) factories += ScenarioFactories();
+        if (o.scenarios) factories += ScenarioFactories(o.startReports);
         std::string control =
             "<widget type=\"QuillmarchControlGameBonus\" name=\"control_game_nonogram\" "
             "visible=\"yes\" mousestop=\"yes\" width=\"640\" height=\"480\">"

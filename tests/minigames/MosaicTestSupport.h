@@ -9,9 +9,11 @@
 
 #include <string>
 
+#include "core/storage/XMLStorage.h"
 #include "minigames/MosaicScenarios.h"
 #include "minigames/MosaicScreen.h"
 #include "minigames/MosaicValues.h"
+#include "tests/engine/resources/ImageFixtures.h"
 #include "tests/game/GameShellTestSupport.h"
 #include "tests/game/GameTestClasses.h"
 
@@ -55,6 +57,21 @@ inline void RegisterMosaicTestClasses() {
     RegisterObjectClass(ClassOf<TSoundScreen>(), "QmMosaicSoundScreen");
     RegisterObjectClass(ClassOf<TMosaicTestScreen>(), "QmMosaicTestScreen");
     RegisterObjectClass(ClassOf<TCommandProbe>(), "qm_mosaic_command_probe");
+}
+
+// The level's picture, as the data gives a mosaic one: an image resource of
+// that name in the engine (a small PNG in the harness's folder). A mosaic
+// whose picture the engine lacks is not played.
+inline void GiveMosaicPicture(TGameHarness& harness, const std::string& name) {
+    harness.Folder().Write(name + ".png", fixtures::EncodeRgbaPng(8, 6, [](int x, int y) {
+        return 0xFF000000u | uint32_t(x * 30) << 16 | uint32_t(y * 40);
+    }));
+    harness.Engine().LoadResources(
+        LoadStorageFromXML("<resources><content><resource name=\"" + name +
+                           "\" type=\"ImageResource\" format=\"png\" file=\"" + name +
+                           ".png\"/></content></resources>"),
+        "mosaic_test", kLoadResourcesAtOnce);
+    ASSERT_TRUE(harness.Engine().GetResource(name));
 }
 
 inline int CountJournal(const std::string& line) {

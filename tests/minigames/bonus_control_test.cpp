@@ -497,6 +497,34 @@ TEST_F(BonusControlTest, TheCrossGoesOutWhileAScreenCoversTheBoard) {
     EXPECT_EQ(nonogramtest::LitParts(control_->Grid(), digits), lit);
 }
 
+// The help that opens as the first round starts, with the pointer resting
+// over a cell, covers a board with nothing lit: the start scenario reports
+// from inside the screen's update, and the rest of that update does not
+// light the cross under the covering screen. Once the help closes, the
+// cross is back.
+TEST_F(BonusControlTest, TheHelpOpenedAsTheFirstRoundStartsCoversABoardWithNothingLit) {
+    TBonusOptions options;
+    options.sizes = {{3, 3}};
+    options.startReports = true;
+    StartGame(options);
+    PublishPictures({{"101", "010", "111"}});
+    Profile()->SetValue("show_bonus_help", Variant("no"));
+    game_->MouseMove(X(1), Y(1));
+    control_->ExecuteCommand(kBonusCommandStart, LevelParams(1));
+    const Ref<IWidget> digits = Widget("control_game_nonogram/grid/digits");
+    ASSERT_EQ(control_->GetGameState(), TBonusGameState::kStarting);
+    game_->Step(1);
+    ASSERT_EQ(control_->GetGameState(), TBonusGameState::kPlaying);
+    ASSERT_EQ(game_->StackNames(), "GS_Bonus GS_HelpBonus");
+    EXPECT_EQ(nonogramtest::LitParts(control_->Grid(), digits), "");
+    game_->Step(5);
+    EXPECT_EQ(nonogramtest::LitParts(control_->Grid(), digits), "");
+    ASSERT_TRUE(Game().CloseGameScreen(game_->Screen("GS_HelpBonus"), nullptr));
+    game_->Step(2);
+    EXPECT_EQ(nonogramtest::LitParts(control_->Grid(), digits),
+              "cell0_1 cell1_0 cell1_1 cell1_2 cell2_1 digitl1_0 digitt0_1 ");
+}
+
 // A round solved by a drag, the button still held over the board while the
 // next picture is laid out: while the next round's start shows, nothing of
 // the new board is lit; once it is played, the cross under the pointer is.

@@ -38,6 +38,7 @@ protected:
             PlainScreen("GS_Options", 0, 0, 100, 100, 0xFF808080);
         harness->Start(GameOf(R"(maings="GS_Below")", ScreensOf(screens)));
         harness->Step(1);
+        GiveMosaicPicture(*harness, "japan_mosaic");
         Game().SetOptionValue("mosaic_level_paramsjapan",
                               Variant("\\rows=2\\cols=2\\resourcename=japan_mosaic"
                                       "\\level_tips=Corners first"));

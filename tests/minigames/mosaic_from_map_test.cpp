@@ -53,6 +53,7 @@ protected:
             PlainScreen("GS_MiniMenuBrief", 0, 0, 100, 100, 0xFF808080);
         ASSERT_TRUE(harness->Start(GameOf("", ScreensOf(screens))));
         harness->Step(1);
+        GiveMosaicPicture(*harness, "a_mosaic");
         Game().SetOptionValue("mosaic_level_paramsa",
                               Variant("\\rows=2\\cols=2\\resourcename=a_mosaic"
                                       "\\level_tips=Edges first"));

@@ -47,14 +47,18 @@ inline void RegisterBoardTestClasses() {
 inline constexpr TUnit kBoardTestUnits[] = {
     {"BoardTestClasses", RegisterBoardTestClasses, nullptr}};
 
-// A paused leaf named like its factory: the scenarios the board starts.
-inline std::string ScenarioFactories() {
+// A paused leaf named like its factory: the scenarios the board starts. With
+// startReports the level's start is a scenario that ends on its first step.
+inline std::string ScenarioFactories(bool startReports = false) {
     std::string text;
     for (const char* name :
          {"scenario_start_level", "scenario_nonogram_error", "scenario_show_final_picture",
           "scenario_end_level", "scenario_failed_level"}) {
-        text += Factory(
-            name, std::string("<widget type=\"nono_leaf\" name=\"") + name + "\" paused=\"yes\"/>");
+        const bool reports = startReports && std::string(name) == "scenario_start_level";
+        text +=
+            Factory(name, std::string("<widget type=\"") +
+                              (reports ? "nono_reporting_scenario" : "nono_leaf") + "\" name=\"" +
+                              name + "\" paused=\"" + (reports ? "no" : "yes") + "\"/>");
     }
     return text;
 }
@@ -67,6 +71,7 @@ struct TBoardOptions {
     std::vector<int> colours = {0, 1};
     std::string grids;        // the board's grid definitions; one for the size when empty
     bool titleFirst = false;  // "title_hints" before the hint buttons
+    bool startReports = false;  // the start scenario ends on its first step
 };
 
 class TBoardTest : public ::testing::Test {
@@ -78,7 +83,8 @@ protected:
             "visible=\"yes\" mousestop=\"yes\" width=\"640\" height=\"480\">";
         board += "<grids>" + (o.grids.empty() ? GridDef(rows, cols) : o.grids) + "</grids>";
         board += "<widgetfactories>" + Factories(rows, cols, o.colours, o.breaking) +
-                 (o.scenarios ? ScenarioFactories() : "") + "</widgetfactories><widgets>";
+                 (o.scenarios ? ScenarioFactories(o.startReports) : "") +
+                 "</widgetfactories><widgets>";
         board += R"(<widget type="group_widget" name="grid" visible="yes"><widgets>
                       <widget type="group_widget" name="cells" visible="yes"/>
                       <widget type="group_widget" name="digits" visible="yes"/>

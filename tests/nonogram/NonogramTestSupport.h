@@ -4,6 +4,9 @@
 //   given and counts its restarts; "animationtime" is a plain value.
 // - "nono_digit": a clue digit: a plate of the given size with a hidden
 //   child "digit_on", and the values "text" and "crossed".
+// - "nono_reporting_scenario": a scenario that ends on its first step as the
+//   real ones end, with command 11 naming itself to its "control_game" from
+//   inside the screen's update.
 // - Factories() writes the widget factories a board of one size needs: a
 //   cell per colour code (10 × 10 pixels, looks "closed", "full", "empty"),
 //   a digit (8 × 8) and a breaking cell.
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "core/object/GeneralClasses.h"
+#include "core/persist/Params.h"
 #include "nonogram/NonogramGrid.h"
 #include "tests/support/GameHarness.h"
 #include "widgets/GroupWidgets.h"
@@ -75,9 +79,36 @@ private:
     int32_t crossed_ = 0;
 };
 
+class TReportingScenario : public TSingleWidget {
+public:
+    void SetProperty(const std::string& name, const Variant& value) override {
+        if (name == "control_game") {
+            control_ = Weak<IWidget>(Query<IWidget>(value.ToInterface()));
+            return;
+        }
+        TSingleWidget::SetProperty(name, value);
+    }
+    void DoUpdate(int32_t elapsedMs) override {
+        const Ref<IWidget> self(this);
+        TSingleWidget::DoUpdate(elapsedMs);
+        if (GetDead()) return;
+        SetDead(true);
+        if (const Ref<IWidget> control = control_.Lock()) {
+            const Ref<IParamCollection> params =
+                Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
+            params->SetValue("scenario_to_finalize", Variant(GetName()));
+            control->ExecuteCommand(11, params);
+        }
+    }
+
+private:
+    Weak<IWidget> control_;
+};
+
 inline void RegisterNonogramTestClasses() {
     RegisterObjectClass(ClassOf<TTestLeaf>(), "nono_leaf");
     RegisterObjectClass(ClassOf<TTestDigit>(), "nono_digit");
+    RegisterObjectClass(ClassOf<TReportingScenario>(), "nono_reporting_scenario");
 }
 
 inline constexpr TUnit kNonogramTestUnits[] = {

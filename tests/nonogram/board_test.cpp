@@ -659,6 +659,32 @@ TEST_F(BoardTest, TheCrossGoesOutWhileAScreenCoversTheBoard) {
     EXPECT_EQ(LitParts(board_->Grid(), digits), lit);
 }
 
+// A help that opens as the level starts, with the pointer resting over a
+// cell, covers a board with nothing lit: the start scenario reports from
+// inside the screen's update, and the rest of that update does not light the
+// cross under the covering screen. Once the help closes, the cross is back.
+TEST_F(BoardTest, AHelpOpenedAsTheLevelStartsCoversABoardWithNothingLit) {
+    TBoardOptions options;
+    options.startReports = true;
+    StartGame(3, 3, options);
+    WriteLevel(kPicture, "errors=2\\hints=3\\cup_time=60",
+               "<param name=\"show_right_button_hint\" value=\"yes\"/>");
+    const Ref<IWidget> digits = Widget("control_game_nonogram/grid/digits");
+    game_->MouseMove(X(1), Y(1));
+    StartLevel(false);
+    ASSERT_EQ(board_->GetGameMode(), 1);
+    game_->Step(1);
+    ASSERT_EQ(board_->GetGameMode(), 2);
+    ASSERT_EQ(game_->StackNames(), "GS_Game GS_RightButtonHint");
+    EXPECT_EQ(LitParts(board_->Grid(), digits), "");
+    game_->Step(5);
+    EXPECT_EQ(LitParts(board_->Grid(), digits), "");
+    ASSERT_TRUE(Game().CloseGameScreen(game_->Screen("GS_RightButtonHint"), nullptr));
+    game_->Step(2);
+    EXPECT_EQ(LitParts(board_->Grid(), digits),
+              "cell0_1 cell1_0 cell1_1 cell1_2 cell2_1 digitl1_0 digitt0_1 ");
+}
+
 // Random presses, with either tool, some of them dragged on, on random
 // pictures: after every press the board's counts, every cell's look, every
 // digit's crossing and hiding, and the outcome are what a plain recount of

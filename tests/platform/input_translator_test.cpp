@@ -44,6 +44,23 @@ SDL_Event Button(bool down, uint8_t button, uint8_t clicks, int32_t x = 3, int32
     return e;
 }
 
+// The wheel turned notches (positive away from the player) at x, y; sideways
+// by across.
+SDL_Event Wheel(int32_t notches, int32_t x = 5, int32_t y = 6, uint32_t direction = SDL_MOUSEWHEEL_NORMAL,
+                int32_t across = 0, uint32_t window = kWindow) {
+    SDL_Event e{};
+    e.wheel.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = window;
+    e.wheel.x = across;
+    e.wheel.y = notches;
+    e.wheel.preciseX = float(across);
+    e.wheel.preciseY = float(notches);
+    e.wheel.direction = direction;
+    e.wheel.mouseX = x;
+    e.wheel.mouseY = y;
+    return e;
+}
+
 SDL_Event Key(bool down, SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = 0, bool repeat = false) {
     SDL_Event e{};
     e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -168,6 +185,18 @@ TEST(InputTranslator, TranslatesEachEventAsTheTableSays) {
         C("button of another window", Button(true, SDL_BUTTON_LEFT, 1, 3, 4, 99), {}),
         C("button outside", Button(true, SDL_BUTTON_LEFT, 1, 640, 480),
           {M(11, 640, 480, 0, false)}),
+        // The wheel: one event a notch, at the pointer, up 20 and down 21;
+        // a flipped wheel's values are the other way round; sideways has no
+        // code.
+        C("wheel up", Wheel(1), {M(20, 5, 6)}),
+        C("wheel down two notches", Wheel(-2, 7, 8), {M(21, 7, 8), M(21, 7, 8)}),
+        C("flipped wheel up", Wheel(-1, 5, 6, SDL_MOUSEWHEEL_FLIPPED), {M(20, 5, 6)}),
+        C("flipped wheel down", Wheel(1, 5, 6, SDL_MOUSEWHEEL_FLIPPED), {M(21, 5, 6)}),
+        C("wheel sideways", Wheel(0, 5, 6, SDL_MOUSEWHEEL_NORMAL, 3), {}),
+        C("wheel outside", Wheel(1, 700, 10), {M(20, 700, 10, 0, false)}),
+        C("wheel of another window", Wheel(1, 5, 6, SDL_MOUSEWHEEL_NORMAL, 0, kWindow + 1), {}),
+        C("a spin of more notches than one list holds", Wheel(-40),
+          std::vector<TPlatformEvent>(TPlatformEventList::kCapacity, M(21, 5, 6))),
         // Keys with their own characters.
         C("Return", Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN), {K(1, 13)}),
         C("keypad Enter", Key(true, SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER), {K(1, 3)}),

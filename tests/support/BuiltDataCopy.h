@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
 // Puts the data/ part of folder into the pack data.sgd, made by the sgdtool
@@ -27,6 +29,23 @@ inline std::string CopyBuiltData(const std::filesystem::path& built, const std::
     fs::copy(built, folder, fs::copy_options::recursive);
     if (!packed || fs::exists(folder / "data.sgd")) return "";
     return PackDataFolder(sgdtool, folder);
+}
+
+// A file damaged as a disk or a download damages it: overwritten by 4 KiB
+// of random bytes (the same ones each time), or cut to its first half.
+// Empty, or what went wrong.
+inline std::string ScrambleFile(const std::filesystem::path& file) {
+    if (!std::filesystem::exists(file)) return "no file " + file.string();
+    std::mt19937 random(20261212);
+    std::string bytes(4096, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    return "";
+}
+inline std::string CutFileToHalf(const std::filesystem::path& file) {
+    if (!std::filesystem::exists(file)) return "no file " + file.string();
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    return "";
 }
 
 // A pack cut short: the bytes kept of its size.

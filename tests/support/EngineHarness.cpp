@@ -108,6 +108,12 @@ void TEngineHarness::Click(int32_t x, int32_t y, uint8_t sdlButton) {
     MouseUp(x, y, sdlButton);
 }
 
+void TEngineHarness::Wheel(int32_t x, int32_t y, int32_t notches) {
+    if (!engine_) return;
+    platform_->InjectMouseWheel(x, y, notches);
+    Deliver();
+}
+
 void TEngineHarness::PressKey(SDL_Scancode scancode, SDL_Keycode key, const char* text) {
     if (!engine_) return;
     platform_->InjectKey(scancode, key, true, 0, text);

@@ -59,6 +59,8 @@ public:
     void MouseDown(int32_t x, int32_t y, uint8_t sdlButton = SDL_BUTTON_LEFT);
     void MouseUp(int32_t x, int32_t y, uint8_t sdlButton = SDL_BUTTON_LEFT);
     void Click(int32_t x, int32_t y, uint8_t sdlButton = SDL_BUTTON_LEFT);
+    // The wheel turned notches at a point: positive away from the player.
+    void Wheel(int32_t x, int32_t y, int32_t notches);
     // A key pressed and released, with the text it types (may be null).
     void PressKey(SDL_Scancode scancode, SDL_Keycode key, const char* text = nullptr);
     // One key going down (or repeating) and going up, with SDL modifiers.

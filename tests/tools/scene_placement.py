@@ -28,16 +28,29 @@ mountain symbols (the element "mountains"); and nothing the map draws (its
 elements marked data-item: trees, mountains, the ship...) may lie under the
 ribbon that carries a place's name (the element "ribbon" of the place's
 pictures, whose sources lie beside the map's, where the definition puts the
-place on its screen), where it would show in part around it.
+place on its screen), where it would show in part around it. Nor may it
+come within BAR_MARGIN pixels of a place's progress bar (the place's bar
+controls and its pictures named "bar...").
 
-On every screen, no button's face (its normal and lit pictures, opaque
-part) may share a pixel with a frame drawn by a picture of the same screen:
+On every screen, nothing drawn over a frame of a picture of the same
+screen may share a pixel with it: a button's face (its normal and lit
+pictures, opaque part), a picture's opaque part, a text's ink. A frame is
 the element "frame" of the picture's source, rasterised alone at the size
-of the picture's widget; the whole-screen pictures a screen's code chooses
-while it plays (the bonus round's background, the big mosaic) are listed in
-CHOSEN_PICTURES. A built picture's source is the SVG the data
-build's lists (DATA/*.cmake, DATA/CMakeLists.txt) make it from, or else the
-one of its name under DATA/art.
+of the picture's widget; it counts for what is drawn after it, unless a
+photograph of the whole screen comes between; the whole-screen pictures a
+screen's code chooses while it plays (the bonus round's background, the big
+mosaic) are listed in CHOSEN_PICTURES. A text is the string of the
+language beside the definition (../lang/default.lng) that its widget
+names, drawn with the built font its widget names (the atlas and glyph
+table of the resource lists) as the text widget lays it out. A built
+picture's source is the SVG the data build's lists (DATA/*.cmake,
+DATA/CMakeLists.txt) make it from, or else the one of its name under
+DATA/art.
+
+Each board's clue (the factory "digit<rows>_<cols>") must hold the widest
+number a line of that board can show on its plate; and wherever a screen
+shows a clue's strike (the factory's "cross" picture), a plate and a
+number must lie under it in its group.
 """
 import os
 import re
@@ -241,21 +254,25 @@ def check_ribbons(source, placed, resources, tmp, problems):
                 whole.setdefault(ry, set()).update(xs)
     if not ribbons:
         problems.append("map: no place's picture has an element 'ribbon'")
-    root = ET.parse(source).getroot()
-    items = [e.get("id") for e in root.iter() if e.get("data-item") is not None]
-    if not items:
+    if not any(e.get("data-item") is not None for e in ET.parse(source).getroot().iter()):
         problems.append(f"{source}: no elements marked 'data-item'")
     for place, ribbon in ribbons.items():
-        # Drawn in the ribbon's box only: the whole map once per item is slow.
-        box = bounds(ribbon)
-        under = elements_mask(source, lambda e: e.get("data-item") is not None, tmp, box=box) or {}
-        if not meet(under, ribbon)[0]:
-            continue
-        for item in items:
-            n, at = meet(elements_mask(source, named(item), tmp, box=box) or {}, ribbon)
-            if n:
-                problems.append(f"map: {item} lies under the ribbon of {place} ({n} pixels, at {at})")
+        for item, n, at in map_items_meeting(source, ribbon, tmp):
+            problems.append(f"map: {item} lies under the ribbon of {place} ({n} pixels, at {at})")
     return len(ribbons)
+
+
+def map_items_meeting(source, area, tmp):
+    """What the map draws (its elements marked "data-item") that meets an
+    area: (item, pixels, one of them) for each."""
+    # Drawn in the area's box only: the whole map once per item is slow.
+    box = bounds(area)
+    under = elements_mask(source, lambda e: e.get("data-item") is not None, tmp, box=box) or {}
+    if not meet(under, area)[0]:
+        return []
+    items = [e.get("id") for e in ET.parse(source).getroot().iter() if e.get("data-item") is not None]
+    found = [(item, meet(elements_mask(source, named(item), tmp, box=box) or {}, area)) for item in items]
+    return [(item, n, at) for item, (n, at) in found if n]
 
 
 def check_map(source, tmp, problems):
@@ -284,6 +301,140 @@ def check_map(source, tmp, problems):
         if n:
             problems.append(f"map: the road {name} runs over the mountains ({n} pixels, at {at})")
     return len(roads)
+
+
+# A place's progress bar keeps this many pixels off what the map draws.
+BAR_MARGIN = 3
+BAR_CONTROLS = ("AnimatedBarControl", "ProgressBarControl")
+
+
+def grown(m, by):
+    """A mask grown by a number of pixels each way (a square's reach)."""
+    out = {}
+    for y, xs in m.items():
+        wide = {x + d for x in xs for d in range(-by, by + 1)}
+        for dy in range(-by, by + 1):
+            out.setdefault(y + dy, set()).update(wide)
+    return out
+
+
+def check_bars(source, placed, resources, files, tmp, problems):
+    """Each place's progress bar on the map (its bar controls' boxes and
+    the place's pictures named "bar..." that frame them, opaque part),
+    grown by BAR_MARGIN, against what the map draws (its elements marked
+    "data-item"); answers how many bars it checked."""
+    places = [(s, p) for s, p, w, _, _ in placed if w.get("type") == "QuillmarchMapLocation"]
+    bars = {}
+    for screen, path, widget, x, y in placed:
+        place = next((p for s, p in places if s == screen and path.startswith(p + "/")), None)
+        if place is None:
+            continue
+        name, kind = path.rsplit("/", 1)[-1], widget.get("type")
+        if kind in BAR_CONTROLS:
+            part = {y + dy: set(range(x, x + number(widget, "width")))
+                    for dy in range(number(widget, "height"))}
+        elif kind == "image_widget" and name.startswith("bar"):
+            file = resources.get((widget.get("resourcename") or "").lower())
+            if file is None:
+                problems.append(f"map: {path} shows no picture of the resource lists")
+                continue
+            part = mask(os.path.join(files, file), x, y)[0]
+        else:
+            continue
+        whole = bars.setdefault(place.rsplit("/", 1)[-1], {})
+        for row, xs in part.items():
+            whole.setdefault(row, set()).update(xs)
+    if not bars:
+        problems.append("map: no place has a progress bar")
+    for place, bar in sorted(bars.items()):
+        for item, n, at in map_items_meeting(source, grown(bar, BAR_MARGIN), tmp):
+            problems.append(f"map: {item} lies within {BAR_MARGIN} pixels of the progress bar of {place} "
+                            f"({n} pixels, at {at})")
+    return len(bars)
+
+
+# A clue's ink keeps this many pixels inside its plate's opaque part.
+CLUE_MARGIN = 1
+
+
+def clue_factories(root):
+    """The boards' clue factories ("digit<rows>_<cols>"): (name, rows,
+    cols, {child's name: element}) for each, once."""
+    out, seen = [], set()
+    for factory in root.iter("widgetfactory"):
+        size = re.fullmatch(r"digit(\d+)_(\d+)", factory.get("name", ""))
+        group = factory.find("widgetstring/widget")
+        if size and group is not None and factory.get("name") not in seen:
+            seen.add(factory.get("name"))
+            out.append((factory.get("name"), int(size.group(1)), int(size.group(2)),
+                        {w.get("name"): w for w in group.iter("widget")}))
+    return out
+
+
+def check_clues(root, resources, files, fonts, problems):
+    """The clue of each board size (its factory's plate, a picture, and its
+    number, a text), for every clue a line of that board can have (1 to the
+    longer side): the number's ink, laid out with its font in its widget,
+    must lie on the plate, CLUE_MARGIN pixels in from its edge; answers how
+    many boards it checked."""
+    boards = 0
+    for name, rows, cols, children in clue_factories(root):
+        plate, digits = children.get("plate"), children.get("number")
+        if plate is None or digits is None:
+            problems.append(f"{name}: no picture 'plate' and text 'number'")
+            continue
+        file = resources.get((plate.get("resourcename") or "").lower())
+        font = fonts.get((digits.get("resourcename") or "").lower())
+        if file is None or font is None:
+            problems.append(f"{name}: its plate's picture or its number's font is not listed")
+            continue
+        boards += 1
+        on_plate = mask(os.path.join(files, file), number(plate, "anchor_left"), number(plate, "anchor_top"))[0]
+        # Inside by the margin: the plate's pixels whose neighbours within
+        # it are the plate's too.
+        inside = {y: {x for x in xs if all(x + dx in on_plate.get(y + dy, ())
+                                           for dx in range(-CLUE_MARGIN, CLUE_MARGIN + 1)
+                                           for dy in range(-CLUE_MARGIN, CLUE_MARGIN + 1))}
+                  for y, xs in on_plate.items()}
+        for clue in range(1, max(rows, cols) + 1):
+            ink = moved(text_ink(font, str(clue), digits), number(digits, "anchor_left"),
+                        number(digits, "anchor_top"))
+            off = [(x, y) for y, xs in ink.items() for x in xs if x not in inside.get(y, ())]
+            if off:
+                problems.append(f"{name}: the clue {clue} is wider than its plate "
+                                f"({len(off)} ink pixels off it, at {min(off)})")
+    return boards
+
+
+def check_struck(root, placed, strings, problems):
+    """Wherever a screen shows a clue's strike (the picture of a clue
+    factory's "cross"), the clue it strikes through is drawn under it: a
+    plate (the factory's plate picture) and a number (a text) at its place,
+    in its group and before it; answers how many strikes it checked."""
+    strikes = {}
+    for name, _, _, children in clue_factories(root):
+        cross, plate = children.get("cross"), children.get("plate")
+        if cross is not None and plate is not None:
+            strikes[(cross.get("resourcename") or "").lower()] = (plate.get("resourcename") or "").lower()
+    checked = 0
+    for index, (screen, path, widget, x, y) in enumerate(placed):
+        plate = strikes.get((widget.get("resourcename") or "").lower())
+        if widget.get("type") != "image_widget" or plate is None:
+            continue
+        checked += 1
+        middle = (x + number(widget, "width") // 2, y + number(widget, "height") // 2)
+
+        def covers(w, wx, wy):
+            return (wx <= middle[0] < wx + number(w, "width") and wy <= middle[1] < wy + number(w, "height"))
+        group = path.rsplit("/", 1)[0] + "/" if "/" in path else ""
+        below = [(w, wx, wy) for s, p, w, wx, wy in placed[:index]
+                 if s == screen and p.startswith(group) and covers(w, wx, wy)]
+        if not any(w.get("resourcename", "").lower() == plate for w, _, _ in below):
+            problems.append(f"{screen}: {path} strikes through a clue, but no clue's plate lies under it")
+        if not any(w.get("type") == "text_widget" and translate(w.get("text", ""), strings)
+                   for w, _, _ in below):
+            problems.append(f"{screen}: {path} strikes through a clue, but no number lies under it")
+    return checked
 
 
 def number(widget, name):
@@ -336,6 +487,201 @@ def picture_sources(data):
     return source
 
 
+# A text's ink: its glyphs' pixels of at least this alpha.
+INK = 64
+# What a font draws for a character it lacks, in the order it is tried.
+MISSING_MARKS = ("\ufffd", "?")
+
+
+class Font:
+    """A built font: its atlas (the glyphs' coverage as alpha) and its glyph
+    table, one cell a character, each as high as the line, with "wleft" and
+    "wright" taking back ink that reaches past the advance."""
+
+    def __init__(self, atlas, table):
+        _, _, self.alpha = read_alpha(atlas)
+        self.glyphs = {}
+        for symbol in ET.parse(table).getroot().iter("symbol"):
+            code = int(symbol.get("scancode"))
+            self.glyphs[chr(code)] = tuple(int(symbol.get(k, "0")) for k in
+                                           ("left", "top", "width", "height", "wleft", "wright"))
+        self.height = max((g[3] for g in self.glyphs.values()), default=0)
+
+    def glyph(self, character):
+        """The cell drawn for a character, or None."""
+        if character in self.glyphs:
+            return self.glyphs[character]
+        if character < " ":
+            return None
+        return next((self.glyphs[m] for m in MISSING_MARKS if m in self.glyphs), None)
+
+    def ink(self, glyph, dx, dy, out):
+        left, top, w, h = glyph[:4]
+        for y in range(h):
+            row = self.alpha[top + y]
+            xs = {dx + x for x in range(w) if row[left + x] >= INK}
+            if xs:
+                out.setdefault(dy + y, set()).update(xs)
+
+
+def read_fonts(listed, files):
+    """The fonts of the resource lists in the folder listed: name -> Font."""
+    fonts = {}
+    for name in [n for n in sorted(os.listdir(listed)) if n.endswith(".xml")]:
+        for resource in ET.parse(os.path.join(listed, name)).getroot().iter("resource"):
+            table = re.search(r"file=([^\\]+)", resource.get("_outstorage", ""))
+            if resource.get("type") == "FontResource" and table:
+                atlas = resource.get("file", "").replace("\\", "/")
+                fonts[resource.get("name", "").lower()] = Font(os.path.join(files, atlas),
+                                                               os.path.join(files, table.group(1)))
+    return fonts
+
+
+def read_strings(language):
+    return {s.get("name"): s.text or "" for s in ET.parse(language).getroot().iter("string")}
+
+
+def translate(text, strings, depth=0):
+    """A text with its "%key%"s put in, as the game does; None when it names
+    a key the language lacks (a value the game gives while it plays)."""
+    out, rest = "", text
+    while "%" in rest:
+        head, _, rest = rest.partition("%")
+        out += head
+        key, found, tail = rest.partition("%")
+        if not found:
+            return out + "%" + rest
+        if not key:
+            out, rest = out + "%", tail
+            continue
+        if key not in strings or depth > 8:
+            return None
+        inner = translate(strings[key], strings, depth + 1)
+        if inner is None:
+            return None
+        out, rest = out + inner, tail
+    return out + rest
+
+
+def flag(widget, name):
+    return widget.get(name, "no").lower() in ("yes", "true", "1")
+
+
+def half(n):
+    """n / 2 rounded toward zero, as the game divides."""
+    return -((-n) // 2) if n < 0 else n // 2
+
+
+def text_ink(font, text, widget):
+    """The ink of a text laid out in a text widget's box as the game lays
+    it out: one line cut where it overflows, or lines broken at their last
+    space that fits (a word longer than the line after its last character
+    that fits, or after a path's last "/" that keeps more than half the
+    line); aligned by "textalign" and "textvertalign"; {y: set of x} from
+    the widget's corner."""
+    width, height = number(widget, "width"), number(widget, "height")
+    align, valign = widget.get("textalign", "left"), widget.get("textvertalign", "top")
+    fixed = number(widget, "fixedwidth") if flag(widget, "usefixedwidth") else 0
+    # [character, glyph or None, shown, left, top]
+    symbols = [[c, font.glyph(c), False, 0, 0] for c in text]
+    for s in symbols:
+        s[2] = s[1] is not None
+
+    def line_start(line_width):
+        return {"right": width - line_width, "center": half(width - line_width)}.get(align, 0)
+
+    def advance(s, room):
+        if fixed:
+            return fixed
+        return s[1][2] + (s[1][4] + s[1][5] if room else 0)
+
+    def place(s, start, top):
+        """Puts a shown symbol at start; answers where the next starts."""
+        w = s[1][2]
+        if fixed:
+            s[3], s[4] = start + half(fixed - w), top
+            return start + fixed
+        s[3], s[4] = start, top
+        return start + w
+
+    if not flag(widget, "multiline"):
+        x, cut = 0, False
+        for s in symbols:
+            if not s[2]:
+                continue
+            if cut or x + advance(s, False) > width:
+                cut, s[2] = True, False
+                continue
+            x += advance(s, False)
+        top = {"middle": half(height - font.height), "bottom": height - font.height}.get(valign, 0)
+        start = line_start(x)
+        for s in symbols:
+            if s[2]:
+                start = place(s, start, top)
+    else:
+        step = number(widget, "textlineheight") or font.height
+        count, top, lines, first = len(symbols), 0, 0, 0
+        done = count == 0
+        while not done and top <= height:
+            line_width, last_space, last_slash, at_slash, end = 0, -1, -1, 0, -1
+            i = first
+            while i < count and end < 0:
+                s = symbols[i]
+                if s[0] == "\n":
+                    end = i
+                if s[0] == " ":
+                    last_space = i
+                if s[2]:
+                    line_width += advance(s, True)
+                    if line_width > width:
+                        end = i
+                if s[0] == "/" and end < 0:
+                    last_slash, at_slash = i, line_width
+                i += 1
+            if end < 0:
+                end = count - 1
+            if line_width > width:
+                break_word = last_space < 0
+                if not break_word:
+                    word_end = last_space + 1
+                    while word_end < count and symbols[word_end][0] not in " \n":
+                        word_end += 1
+                    break_word = end > last_space + 1 and sum(
+                        advance(s, True) for s in symbols[last_space + 1:word_end] if s[2]) > width
+                if break_word and last_slash > max(first, last_space) and at_slash * 2 > width:
+                    while end > last_slash:
+                        line_width -= advance(symbols[end], True) if symbols[end][2] else 0
+                        end -= 1
+                elif break_word:
+                    while end > first and line_width > width:
+                        line_width -= advance(symbols[end], True) if symbols[end][2] else 0
+                        end -= 1
+                else:
+                    for k in range(end, last_space - 1, -1):
+                        line_width -= advance(symbols[k], True) if symbols[k][2] else 0
+                    symbols[last_space][2] = False
+                    end = last_space
+            start = line_start(line_width)
+            for s in symbols[first:end + 1]:
+                if s[2]:
+                    if not fixed:
+                        start += s[1][4]
+                    start = place(s, start, top) + (0 if fixed else s[1][5])
+            done = end == count - 1
+            first, top, lines = end + 1, top + step, lines + 1
+        for s in symbols[first:] if not done else []:
+            s[2] = False
+        rest = height - font.height - step * (lines - 1)
+        offset = {"middle": half(rest), "bottom": rest}.get(valign, 0)
+        for s in symbols:
+            s[4] += offset
+    ink = {}
+    for s in symbols:
+        if s[2]:
+            font.ink(s[1], s[3], s[4], ink)
+    return ink
+
+
 # Whole-screen pictures that a screen's code chooses while it plays, which
 # its definition cannot name: (screen, the names' start). The bonus round's
 # background ("bg_group/background", its level's "bg_image") and the big
@@ -344,19 +690,20 @@ CHOSEN_PICTURES = [("GS_GameBonus", "minigames_bonus_"), ("GS_GameBigMosaic", "m
 SCREEN = (1024, 768)
 
 
-def check_frames(placed, resources, files, data, tmp, problems):
-    """Each button against the frames drawn on its screen (the element
-    "frame" of a picture's source, drawn at the picture's widget's size
-    where it lies); answers (frames, buttons) checked."""
+def screen_frames(placed, resources, data, tmp):
+    """The frames drawn on each screen: (screen, index in the drawing
+    order, the picture's path, its frame's pixels) for every picture whose
+    source has an element "frame", drawn at the picture's widget's size
+    where it lies, and the pictures a screen's code chooses, drawn first."""
     source = picture_sources(data)
     framed, drawn = {}, {}
     frames = []
     screens = {s for s, _, _, _, _ in placed}
-    pictures = [(s, p, w.get("resourcename"), (number(w, "width"), number(w, "height")), x, y)
-                for s, p, w, x, y in placed if w.get("type") == "image_widget"]
-    pictures += [(s, name, name, SCREEN, 0, 0) for s, start in CHOSEN_PICTURES if s in screens
+    pictures = [(s, i, p, w.get("resourcename"), (number(w, "width"), number(w, "height")), x, y)
+                for i, (s, p, w, x, y) in enumerate(placed) if w.get("type") == "image_widget"]
+    pictures += [(s, -1, name, name, SCREEN, 0, 0) for s, start in CHOSEN_PICTURES if s in screens
                  for name in resources if name.startswith(start)]
-    for screen, path, name, size, x, y in pictures:
+    for screen, index, path, name, size, x, y in pictures:
         file = resources.get((name or "").lower())
         svg = file and source(file)
         if not svg:
@@ -367,12 +714,52 @@ def check_frames(placed, resources, files, data, tmp, problems):
             continue
         if (svg, size) not in drawn:
             drawn[(svg, size)] = elements_mask(svg, named("frame"), tmp, size=size)
-        frames.append((screen, path, moved(drawn[(svg, size)], x, y)))
+        frames.append((screen, index, path, moved(drawn[(svg, size)], x, y)))
+    return frames
+
+
+# Widgets whose pictures are not drawn where they stand: a particle
+# system's are the pictures of its particles.
+NOT_IN_PLACE = ("function_particle_system",)
+
+
+def drawn_over(placed, frames, resources, kind):
+    """The widgets of a type drawn over a frame of their screen, each with
+    the frames it may cover: (screen, path, widget, left, top, [(frame's
+    path, pixels)]). A frame counts for the widgets drawn after it (the
+    widgets' order), unless a whole-screen photograph (a JPEG of the
+    screen's size, which hides all below it) is drawn between them. A
+    button's own pictures are its faces, which the buttons' rule checks;
+    a framed picture is no icon on its own frame."""
+    paths = {(s, p): w for s, p, w, _, _ in placed}
+    framed = {(s, p) for s, _, p, _ in frames}
+    covers = [(s, i) for i, (s, _, w, _, _) in enumerate(placed)
+              if w.get("type") == "image_widget" and (number(w, "width"), number(w, "height")) == SCREEN
+              and resources.get((w.get("resourcename") or "").lower(), "").lower().endswith(".jpg")]
+    out = []
+    for index, (screen, path, widget, x, y) in enumerate(placed):
+        if widget.get("type") != kind or (screen, path) in framed:
+            continue
+        parts = path.split("/")
+        ancestors = [paths.get((screen, "/".join(parts[:n]))) for n in range(1, len(parts))]
+        types = [a.get("type") for a in ancestors if a is not None]
+        if any(t in NOT_IN_PLACE for t in types):
+            continue
+        if kind == "image_widget" and types and types[-1] == "ButtonControl" and parts[-1].startswith("image_"):
+            continue
+        under = [(p, m) for s, i, p, m in frames if s == screen and i < index
+                 and not any(cs == screen and i < c < index for cs, c in covers)]
+        if under:
+            out.append((screen, path, widget, x, y, under))
+    return out
+
+
+def check_buttons(placed, frames, resources, files, problems):
+    """Each button's faces (normal and lit, opaque part) against the frames
+    it is drawn over; answers how many buttons it checked."""
     faces = {}
     buttons = 0
-    for screen, path, widget, x, y in placed:
-        if widget.get("type") != "ButtonControl" or not any(s == screen for s, _, _ in frames):
-            continue
+    for screen, path, _, _, _, under in drawn_over(placed, frames, resources, "ButtonControl"):
         buttons += 1
         for look, image, ix, iy in [(p.rsplit("/", 1)[-1], w, ix, iy) for s, p, w, ix, iy in placed
                                     if s == screen and p.startswith(path + "/image_")]:
@@ -380,14 +767,54 @@ def check_frames(placed, resources, files, data, tmp, problems):
             if look == "image_disabled" or file is None:
                 continue
             if (file, ix, iy) not in faces:
-                faces[(file, ix, iy)] = mask(os.path.join(files, file.replace("\\", "/")), ix, iy)[0]
-            for fscreen, fpath, frame in frames:
-                n, at = meet(faces[(file, ix, iy)], frame) if fscreen == screen else (0, None)
+                faces[(file, ix, iy)] = mask(os.path.join(files, file), ix, iy)[0]
+            for fpath, frame in under:
+                n, at = meet(faces[(file, ix, iy)], frame)
                 if n:
                     problems.append(f"{screen}: {path} ({look}) lies on the frame of {fpath} ({n} pixels, at {at})")
-    if not frames:
-        problems.append(f"no screen shows a picture with an element 'frame' (sources under {data}/art)")
-    return len(frames), buttons
+    return buttons
+
+
+def check_icons(placed, frames, resources, files, problems):
+    """Every picture drawn over a frame of its screen (an icon, a medal, a
+    note's panel), opaque part, against the frame's pixels; answers how
+    many it checked."""
+    pictures = {}
+    icons = 0
+    for screen, path, widget, x, y, under in drawn_over(placed, frames, resources, "image_widget"):
+        file = resources.get((widget.get("resourcename") or "").lower())
+        if file is None or not file.lower().endswith(".png"):
+            continue
+        if file not in pictures:
+            pictures[file] = mask(os.path.join(files, file))[0]
+        icons += 1
+        for fpath, frame in under:
+            n, at = meet(moved(pictures[file], x, y), frame)
+            if n:
+                problems.append(f"{screen}: the picture {path} lies on the frame of {fpath} ({n} pixels, at {at})")
+    return icons
+
+
+def check_texts(placed, frames, resources, fonts, strings, problems):
+    """Every text a screen's definition gives (its language's string,
+    laid out in its widget with its font as the text widget does) drawn
+    over a frame of its screen: its ink must not meet the frame's pixels.
+    A text that names what the game fills in while it plays is skipped.
+    Answers how many texts it checked."""
+    texts = 0
+    for screen, path, widget, x, y, under in drawn_over(placed, frames, resources, "text_widget"):
+        font = fonts.get((widget.get("resourcename") or "").lower())
+        text = translate(widget.get("text", ""), strings)
+        if font is None or not text:
+            continue
+        texts += 1
+        ink = moved(text_ink(font, text, widget), x, y)
+        for fpath, frame in under:
+            n, at = meet(ink, frame)
+            if n:
+                problems.append(f"{screen}: the ink of {path} (\"{text}\") crosses the frame of {fpath} "
+                                f"({n} pixels, at {at})")
+    return texts
 
 
 def main():
@@ -398,7 +825,7 @@ def main():
     resources = {}
     for param in root.iter("param"):
         value = param.get("value", "")
-        if value.lower().endswith(".png"):
+        if value.lower().endswith((".png", ".jpg")):
             resources[param.get("name", "").lower()] = value.replace("\\", "/")
     # And every picture of the resource lists beside the definition.
     listed = os.path.join(os.path.dirname(os.path.dirname(definition)), "resources")
@@ -476,11 +903,27 @@ def main():
                                 problems.append(f"{loc}/{lname}: {name} meets {other} ({n} pixels, at {at})")
         roads = check_map(map_source, tmp, problems)
         ribbons = check_ribbons(map_source, placed, resources, tmp, problems)
-        frames, buttons = check_frames(placed, resources, files, data, tmp, problems)
+        bars = check_bars(map_source, placed, resources, files, tmp, problems)
+        frames = screen_frames(placed, resources, data, tmp)
+        if not frames:
+            problems.append(f"no screen shows a picture with an element 'frame' (sources under {data}/art)")
+        buttons = check_buttons(placed, frames, resources, files, problems)
+        icons = check_icons(placed, frames, resources, files, problems)
+        fonts = read_fonts(listed, files) if os.path.isdir(listed) else {}
+        if not fonts:
+            problems.append(f"no font in the resource lists of {listed}")
+        language = os.path.join(os.path.dirname(os.path.dirname(definition)), "lang", "default.lng")
+        strings = read_strings(language)
+        texts = check_texts(placed, frames, resources, fonts, strings, problems)
+        clues = check_clues(root, resources, files, fonts, problems)
+        if not clues:
+            problems.append(f"{definition}: no board's clue (a factory 'digit<rows>_<cols>')")
+        strikes = check_struck(root, placed, strings, problems)
     for p in dict.fromkeys(problems):
         print(p)
-    print(f"{len(checked)} layers, {roads} roads, {ribbons} ribbons, and {buttons} buttons against "
-          f"{frames} frames checked, {len(dict.fromkeys(problems))} problems")
+    print(f"{len(checked)} layers, {roads} roads, {ribbons} ribbons, {bars} bars, {buttons} buttons, "
+          f"{icons} pictures and {texts} texts against {len(frames)} frames, {clues} boards' clues and "
+          f"{strikes} struck clues checked, {len(dict.fromkeys(problems))} problems")
     return 1 if problems else 0
 
 

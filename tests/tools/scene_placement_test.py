@@ -8,11 +8,15 @@ middle (x 90 to 110), water (at the top right unless a case moves it), at
 times a far building, and items drawn as discs in square pictures; a
 map of the same size, land on its left half and its top right, the sea
 below right, a mountain symbol on the left, a tree at the top right, and
-one place whose picture has a name ribbon along its foot; and a screen
-whose page has a frame 4 pixels in from its edges, with a button on it, and
-a second screen showing the same frame drawn twice as large from a picture
-made under another name. Each case places the items, the roads, the place
-or the buttons and expects the check to pass or to name the fault.
+one place whose picture has a name ribbon along its foot and a progress
+bar below it; a screen whose page has a frame 4 pixels in from its edges,
+with a button on it and at times pictures and texts, and a second screen
+showing the same frame drawn twice as large from a picture made under
+another name; a font of blocks (its atlas and glyph table as the data build
+makes them) and a language; and a board's clue (plate, number, strike).
+Each case places the items, the roads, the place, the buttons, the
+pictures or the texts, or sizes the clue, and expects the check to pass or
+to name the fault.
 """
 import os
 import subprocess
@@ -91,9 +95,10 @@ BONUS = ('<svg xmlns="http://www.w3.org/2000/svg" width="1024" height="768"><g i
          '<rect x="4" y="4" width="1016" height="760" fill="none" stroke="#a80" stroke-width="2"/></g></svg>')
 
 
-def screens(place, buttons, big, bonus):
+def screens(place, buttons, big, bonus, under, over):
     """The map's screen with the place at place; the framed page's screen
-    with a button at each of buttons; the screen that draws the page
+    with a button at each of buttons, the widgets under drawn before the
+    page and the widgets over after it; the screen that draws the page
     twice as large, 20 right and 10 down, with its button at big; and, with
     bonus, the bonus round's screen with its button there."""
     return ('<gamescreen name="GS_Map"><window left="0" top="0"><widgets>'
@@ -102,11 +107,13 @@ def screens(place, buttons, big, bonus):
             f'<widget type="QuillmarchMapLocation" name="a" anchor_left="{place[0]}" anchor_top="{place[1]}"><widgets>'
             '<widget type="group_widget" name="open"><widgets>'
             '<widget type="image_widget" name="image" width="60" height="40" resourcename="place_a"/>'
+            '<widget type="image_widget" name="bar_frame" anchor_left="10" anchor_top="42" width="40" height="6" resourcename="bar"/>'
+            '<widget type="AnimatedBarControl" name="bar_progress" anchor_left="12" anchor_top="44" width="36" height="2"/>'
             '</widgets></widget></widgets></widget></widgets></widget></widgets></window></gamescreen>'
-            '<gamescreen name="GS_Page"><window left="0" top="0"><widgets>'
+            '<gamescreen name="GS_Page"><window left="0" top="0"><widgets>' + under +
             '<widget type="image_widget" name="page" width="200" height="100" resourcename="page"/>'
             + "".join(button(f"button_{n}", x, y) for n, (x, y) in enumerate(buttons, 1))
-            + '</widgets></window></gamescreen>'
+            + over + '</widgets></window></gamescreen>'
             '<gamescreen name="GS_Big"><window left="20" top="10"><widgets>'
             '<widget type="image_widget" name="page" width="400" height="200" resourcename="page_big"/>'
             + button("button_big", *big) + '</widgets></window></gamescreen>'
@@ -123,12 +130,62 @@ def item(name, x, y):
             '</widgets></widget>')
 
 
-def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None, place=(20, 10),
-        buttons=((80, 40),), big=(100, 60), bonus=None):
+# A place's progress bar, 40 x 6, rounded.
+BAR = ('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="6">'
+       '<rect width="40" height="6" rx="3" fill="#123"/></svg>')
+# A font of blocks, each glyph's cell 10 high: a space 4 wide; "I" and "1"
+# 4 wide with a bar of ink 2 wide; "W" and "2" 10 wide with ink 9 wide; the
+# ink from row 1 to row 8. Its atlas, and its glyph table as fonttool
+# writes it.
+FONT_CELLS = [(" ", 0, 4, None), ("I", 4, 4, (1, 2)), ("W", 8, 10, (0, 9)), ("1", 18, 4, (1, 2)),
+              ("2", 22, 10, (0, 9))]
+FONT_ATLAS = ('<svg xmlns="http://www.w3.org/2000/svg" width="32" height="10">'
+              + "".join(f'<rect x="{left + ink[0]}" y="1" width="{ink[1]}" height="8" fill="#fff"/>'
+                        for _, left, _, ink in FONT_CELLS if ink) + '</svg>')
+FONT_TABLE = ('<font><symbols>' + "".join(
+    f'<symbol scancode="{ord(c)}" left="{left}" top="0" width="{w}" height="10"/>'
+    for c, left, w, _ in FONT_CELLS) + '</symbols></font>')
+LANGUAGE = ('<language id="" name="Test"><strings><string name="two_words">WWW WWW</string>'
+            '<string name="word">I</string></strings></language>')
+# A clue's plate, 12 x 12, opaque from 1 to 10 each way: a clue's ink keeps
+# from 2 to 9; the strike across it.
+PLATE = ('<svg xmlns="http://www.w3.org/2000/svg" width="12" height="12">'
+         '<rect x="1" y="1" width="10" height="10" fill="#234"/></svg>')
+CROSS = ('<svg xmlns="http://www.w3.org/2000/svg" width="12" height="12">'
+         '<path d="M2 10 L10 2" stroke="#a33" stroke-width="2"/></svg>')
+
+
+def clue_factory(rows, cols):
+    """A board's clue as the level's factories have it: plate, number,
+    strike; the number centred in its widget."""
+    return (f'<widgetfactories><widgetfactory name="digit{rows}_{cols}" type="WidgetFactory"><widgetstring>'
+            '<widget type="group_widget" name="digit%name%" aliases="\\crossed=cross/visible"><widgets>'
+            '<widget type="image_widget" name="plate" width="12" height="12" resourcename="plate"/>'
+            '<widget type="text_widget" name="number" width="12" height="12" resourcename="font_blocks" '
+            'textalign="center" textvertalign="middle" text="%text%"/>'
+            '<widget type="image_widget" name="cross" width="12" height="12" resourcename="cross"/>'
+            '</widgets></widget></widgetstring></widgetfactory></widgetfactories>')
+
+
+def text(name, x, y, width, height, words, multiline=True, valign="top"):
+    return (f'<widget type="text_widget" name="{name}" anchor_left="{x}" anchor_top="{y}" width="{width}" '
+            f'height="{height}" resourcename="font_blocks" textalign="left" textvertalign="{valign}" '
+            f'multiline="{"yes" if multiline else "no"}" text="{words}"/>')
+
+
+def picture(name, x, y, resource="disc", size=(40, 40)):
+    return (f'<widget type="image_widget" name="{name}" anchor_left="{x}" anchor_top="{y}" '
+            f'width="{size[0]}" height="{size[1]}" resourcename="{resource}"/>')
+
+
+def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None, place=(20, 4),
+        buttons=((80, 40),), big=(100, 60), bonus=None, under="", over="", clue=(1, 1)):
     """layers: per layer a list of (name, x, y); footings: the items' marks
     by name; place: the map place's top left; buttons: the framed page's
     buttons' top lefts; big: the large page's button's; bonus: the bonus
-    round's button's. Answers (exit status, output)."""
+    round's button's; under and over: widgets drawn before and after the
+    page; clue: the board size of the clue factory. Answers (exit status,
+    output)."""
     with tempfile.TemporaryDirectory() as tmp:
         art = os.path.join(tmp, "art", "here")
         os.makedirs(art)
@@ -154,16 +211,24 @@ def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None, pl
                     + "".join(params) + '</item></item_type></group></magic_items>'
                     '<widget type="group_widget" name="locations"><widgets>'
                     '<widget type="group_widget" name="here"><widgets>' + "".join(groups)
-                    + '</widgets></widget></widgets></widget>' + screens(place, buttons, big, bonus) + '</game>')
-        # The screens' pictures, in a resource list beside the definition.
+                    + '</widgets></widget></widgets></widget>' + clue_factory(*clue)
+                    + screens(place, buttons, big, bonus, under, over) + '</game>')
+        # The screens' pictures and the font, in a resource list beside the
+        # definition; the language beside it too.
         os.makedirs(os.path.join(tmp, "resources"))
         with open(os.path.join(tmp, "resources", "pictures.xml"), "w") as f:
             f.write('<resources><content>' + "".join(
                 f'<resource name="{name}" type="ImageResource" file="data\\images\\{file}"/>'
                 for name, file in [("map", "map.jpg"), ("place_a", "place_a.png"), ("page", "page.jpg"),
                                    ("page_big", "panel_big.png"), ("button", "button.png"),
-                                   ("minigames_bonus_here", "bonus_here.jpg")])
-                + '</content></resources>')
+                                   ("minigames_bonus_here", "bonus_here.jpg"), ("bar", "bar.png"),
+                                   ("disc", "disc.png"), ("photo", "photo.jpg"), ("plate", "plate.png"),
+                                   ("cross", "cross.png")])
+                + '<resource name="font_blocks" type="FontResource" file="data\\fonts\\blocks.png" '
+                  '_outstorage="\\file=data/fonts/blocks.xml"/></content></resources>')
+        os.makedirs(os.path.join(tmp, "lang"))
+        with open(os.path.join(tmp, "lang", "default.lng"), "w") as f:
+            f.write(LANGUAGE)
         world_art = os.path.join(tmp, "data", "art", "world")
         os.makedirs(world_art)
         world = os.path.join(world_art, "map.svg")
@@ -171,14 +236,24 @@ def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None, pl
             f.write(map_svg(roads))
         with open(os.path.join(world_art, "place_a.svg"), "w") as f:
             f.write(PLACE)
-        for name, text in (("page", PAGE), ("button", BUTTON), ("bonus_here", BONUS)):
+        for name, text in (("page", PAGE), ("button", BUTTON), ("bonus_here", BONUS), ("bar", BAR),
+                           ("disc", disc()), ("plate", PLATE), ("cross", CROSS)):
             with open(os.path.join(tmp, "data", "art", name + ".svg"), "w") as f:
                 f.write(text)
         with open(os.path.join(tmp, "data", "pictures.cmake"), "w") as f:
             f.write("qm_data_svg(SOURCE art/page.svg OUTPUT data/images/panel_big.png WIDTH 400 HEIGHT 200)\n")
         os.makedirs(os.path.join(tmp, "files", "data", "images"))
-        subprocess.run([RSVG, "--output", os.path.join(tmp, "files", "data", "images", "button.png"),
-                        os.path.join(tmp, "data", "art", "button.svg")], check=True)
+        for name in ("button", "bar", "disc", "plate", "cross"):
+            subprocess.run([RSVG, "--output", os.path.join(tmp, "files", "data", "images", name + ".png"),
+                            os.path.join(tmp, "data", "art", name + ".svg")], check=True)
+        fonts = os.path.join(tmp, "files", "data", "fonts")
+        os.makedirs(fonts)
+        with open(os.path.join(tmp, "blocks.svg"), "w") as f:
+            f.write(FONT_ATLAS)
+        subprocess.run([RSVG, "--output", os.path.join(fonts, "blocks.png"), os.path.join(tmp, "blocks.svg")],
+                       check=True)
+        with open(os.path.join(fonts, "blocks.xml"), "w") as f:
+            f.write(FONT_TABLE)
         r = subprocess.run([sys.executable, CHECK, RSVG, definition, os.path.join(tmp, "files"),
                             os.path.join(tmp, "art"), world, os.path.join(tmp, "data")],
                            capture_output=True, text=True, timeout=120)
@@ -191,7 +266,7 @@ POND = (0, 50, 60, 30)
 CASES = [
     # (what, layers, other settings, expected status, words the output must hold)
     ("apart from the path and each other", [[("a", 10, 40), ("b", 140, 40)]], {}, 0,
-     ["0 problems", "1 roads"]),
+     ["0 problems", "1 roads", "1 bars", "1 boards' clues", "0 struck clues"]),
     ("pictures' boxes overlap, their drawn discs do not",
      [[("a", 30, 40), ("b", 54, 40)]], {}, 0, ["0 problems"]),
     ("the faint halo on the path, the disc beside it", [[("a", 58, 50)]], {}, 0, ["0 problems"]),
@@ -236,7 +311,7 @@ CASES = [
     # inside, from 160 to 199 it lies on it.
     ("a button inside the frame", [[("a", 10, 40)]], {"buttons": [(150, 40)]}, 0, ["0 problems"]),
     ("a button over the frame's line", [[("a", 10, 40)]], {"buttons": [(80, 40), (160, 40)]}, 1,
-     ["GS_Page: button_2 (image_normal) lies on the frame of page", "3 buttons against 2 frames"]),
+     ["GS_Page: button_2 (image_normal) lies on the frame of page", "3 buttons,", "against 2 frames"]),
     # The corner dot from 7 to 17 each way: the button below the frame's top
     # line and right of its left one, its left edge over the dot.
     ("a button over the frame's corner dot", [[("a", 10, 40)]], {"buttons": [(14, 6)]}, 1,
@@ -249,9 +324,73 @@ CASES = [
     ("a button where another screen's frame is", [[("a", 10, 40)]], {"big": (160, 80)}, 0, ["0 problems"]),
     # The bonus background's line at x 1019 to 1021.
     ("a button inside the frame of a picture chosen while the screen plays", [[("a", 10, 40)]],
-     {"bonus": (960, 700)}, 0, ["0 problems", "3 buttons against 3 frames"]),
+     {"bonus": (960, 700)}, 0, ["0 problems", "3 buttons,", "against 3 frames"]),
     ("a button over the frame of a picture chosen while the screen plays", [[("a", 10, 40)]],
      {"bonus": (990, 700)}, 1, ["GS_GameBonus: button_menu (image_normal) lies on the frame of minigames_bonus_here"]),
+    # A button on a card, a framed picture drawn smaller in a group of a
+    # group: the card's frame line at 10 + 97 to 99, the button from 80 to
+    # 119.
+    ("a button over the frame of a card in a group", [[("a", 10, 40)]],
+     {"over": '<widget type="group_widget" name="cards" anchor_left="10" anchor_top="10"><widgets>'
+              '<widget type="group_widget" name="card_a"><widgets>' + picture("card", 0, 0, "page", (100, 50))
+              + button("button", 70, 20) + '</widgets></widget></widgets></widget>'}, 1,
+     ["GS_Page: cards/card_a/button (image_normal) lies on the frame of cards/card_a/card"]),
+    # The map's place at 120 across: its bar from 130 to 169, 42 to 47
+    # below the place's top; the tree from 146 to 154, 26 to 34, and the
+    # ribbon above it (28 to 39 below the place's top) clear of it.
+    ("a place's progress bar over a tree", [[("a", 10, 40)]], {"place": (120, -20)}, 1,
+     ["map: tree_1 lies within 3 pixels of the progress bar of a"]),
+    ("a place's progress bar 2 pixels above a tree", [[("a", 10, 40)]], {"place": (120, -24)}, 1,
+     ["map: tree_1 lies within 3 pixels of the progress bar of a"]),
+    ("a place's progress bar clear of the map's art", [[("a", 10, 40)]], {"place": (120, -30)}, 0,
+     ["0 problems"]),
+    # The page's frame line at 195 to 197 each way; the disc from 12 to 27
+    # of its picture.
+    ("a picture inside the frame", [[("a", 10, 40)]], {"over": picture("medal", 80, 30)}, 0,
+     ["0 problems", "1 pictures"]),
+    ("a picture on the frame's line", [[("a", 10, 40)]], {"over": picture("medal", 170, 30)}, 1,
+     ["GS_Page: the picture medal lies on the frame of page"]),
+    ("a picture where the frame's line is, drawn under the page", [[("a", 10, 40)]],
+     {"under": picture("medal", 170, 30)}, 0, ["0 problems"]),
+    ("a picture on the frame's line, a photograph of the whole screen drawn between", [[("a", 10, 40)]],
+     {"over": picture("photo", 0, 0, "photo", (1024, 768)) + picture("medal", 170, 30)}, 0, ["0 problems"]),
+    # Texts in the font of blocks: "WWW WWW" is 64 wide and breaks in a box
+    # of 40; a line's ink from 1 to 8 below its top, the lines 10 apart;
+    # the frame's bottom line at 95 to 97.
+    ("a text's second line on the frame's line", [[("a", 10, 40)]],
+     {"over": text("note", 60, 78, 40, 30, "%two_words%")}, 1,
+     ['GS_Page: the ink of note ("WWW WWW") crosses the frame of page']),
+    ("a text of two lines above the frame's line", [[("a", 10, 40)]],
+     {"over": text("note", 60, 70, 40, 30, "%two_words%")}, 0, ["0 problems", "1 texts"]),
+    ("the same text on one line in a wider box", [[("a", 10, 40)]],
+     {"over": text("note", 60, 78, 80, 30, "%two_words%")}, 0, ["0 problems"]),
+    ("a line whose box crosses the frame's line, its ink above it", [[("a", 10, 40)]],
+     {"over": text("word", 60, 80, 40, 20, "%word%", multiline=False)}, 0, ["0 problems"]),
+    ("a line in the middle of its box, its ink on the frame's line", [[("a", 10, 40)]],
+     {"over": text("word", 60, 84, 40, 20, "%word%", multiline=False, valign="middle")}, 1,
+     ['GS_Page: the ink of word ("I") crosses the frame of page']),
+    ("a text the game fills in while it plays", [[("a", 10, 40)]],
+     {"over": text("named", 60, 78, 40, 30, "%level_location%")}, 0, ["0 problems", "0 texts"]),
+    # A clue's plate opaque from 1 to 10: "1" inked at 5 and 6, "2" from 1
+    # to 10, past the margin.
+    ("the widest clue of a board of 2, wider than its plate", [[("a", 10, 40)]], {"clue": (2, 2)}, 1,
+     ["digit2_2: the clue 2 is wider than its plate"]),
+    ("a strike with no clue under it", [[("a", 10, 40)]],
+     {"over": '<widget type="group_widget" name="legend"><widgets>' + picture("cross", 100, 40, "cross", (12, 12))
+              + '</widgets></widget>'}, 1,
+     ["GS_Page: legend/cross strikes through a clue, but no clue's plate lies under it",
+      "GS_Page: legend/cross strikes through a clue, but no number lies under it"]),
+    ("a strike over its clue", [[("a", 10, 40)]],
+     {"over": '<widget type="group_widget" name="legend"><widgets>' + picture("plate", 100, 40, "plate", (12, 12))
+              + text("number", 100, 40, 12, 12, "2", multiline=False)
+              + picture("cross", 100, 40, "cross", (12, 12)) + '</widgets></widget>'}, 0,
+     ["0 problems", "1 struck clues"]),
+    ("a strike whose clue stands in another group", [[("a", 10, 40)]],
+     {"over": '<widget type="group_widget" name="clues"><widgets>' + picture("plate", 100, 40, "plate", (12, 12))
+              + text("number", 100, 40, 12, 12, "2", multiline=False) + '</widgets></widget>'
+              '<widget type="group_widget" name="legend"><widgets>' + picture("cross", 100, 40, "cross", (12, 12))
+              + '</widgets></widget>'}, 1,
+     ["GS_Page: legend/cross strikes through a clue, but no clue's plate lies under it"]),
 ]
 
 failed = 0

@@ -41,10 +41,11 @@ struct TGlyph {
 };
 
 // The test font: every glyph is 12 pixels high and lies in one row of the
-// picture. Letters are 10 wide ("i" and "/" 6, "." 4, the mark U+FFFD 8), the
-// space 5 and blank; "W" has 1 pixel of room before it and 2 after. A glyph's first column is blank, the
-// rest inked (opaque, a colour of the glyph's own: red = its place / 2).
-inline std::vector<TGlyph> TestFont() {
+// picture. Letters are 10 wide ("i", "/" and "-" 6, "." 4, the mark U+FFFD
+// 8), the space 5 and blank; "W" has 1 pixel of room before it and 2 after. A glyph's first column is blank, the
+// rest inked (opaque, a colour of the glyph's own: red = its place / 2). It
+// has no ellipsis (U+2026) unless asked for one, 10 wide and blank.
+inline std::vector<TGlyph> TestFont(bool withEllipsis = false) {
     std::vector<TGlyph> glyphs;
     for (char32_t c = 'a'; c <= 'z'; ++c) glyphs.push_back({c, c == 'i' ? 6 : 10});
     glyphs.push_back({U' ', 5});
@@ -55,6 +56,8 @@ inline std::vector<TGlyph> TestFont() {
     glyphs.push_back({U'/', 6});
     glyphs.push_back({U'.', 4});
     glyphs.push_back({U'\uFFFD', 8});  // the mark for a character the font lacks
+    glyphs.push_back({U'-', 6});
+    if (withEllipsis) glyphs.push_back({U'\u2026', 10});
     int left = 0;
     for (TGlyph& glyph : glyphs) {
         glyph.left = left;
@@ -87,10 +90,10 @@ inline TGlyph GlyphOf(char32_t code) {
 }
 
 // Registers the test font as the font resource name.
-inline void AddFont(TWidgetHarness& screen, const std::string& name = "font") {
+inline void AddFont(TWidgetHarness& screen, const std::string& name = "font", bool withEllipsis = false) {
     int width = 0;
     std::string symbols;
-    for (const TGlyph& glyph : TestFont()) {
+    for (const TGlyph& glyph : TestFont(withEllipsis)) {
         width = glyph.left + glyph.width;
         symbols += R"(<symbol scancode=")" + std::to_string(uint32_t(glyph.code)) + R"(" left=")" +
                    std::to_string(glyph.left) + R"(" top="0" width=")" +

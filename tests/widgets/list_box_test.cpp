@@ -148,6 +148,41 @@ TEST_F(ListBox, TheScrollButtonsMoveByOneRowAndAreEnabledOnlyWhereTheyCanMove) {
     EXPECT_FALSE(Enabled("button_down"));
 }
 
+// The wheel over the rows: a row a notch, as far as the rows go either way,
+// the buttons enabled as after their own clicks, the rows drawn from the new
+// top, the selection and the screen's reports untouched. Each notch is the
+// list's, even one that moves nothing.
+TEST_F(ListBox, TheWheelScrollsARowANotchAsFarAsTheRowsGo) {
+    TListBoxControl& list = Load();
+    Fill(list, {"anna", "bert", "cleo", "dora", "emil"});
+    list.SetItemIndex(1);
+    struct TStep {
+        int32_t notches;  // positive: away from the player
+        int32_t top;      // the top row after them
+    };
+    const TStep steps[] = {{-1, 1}, {-1, 2}, {-1, 2}, {1, 1}, {-3, 2}, {2, 0}, {1, 0}};
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.notches);
+        screen.Wheel(60, 40, step.notches);
+        EXPECT_EQ(list.GetTopIndex(), step.top);
+        EXPECT_EQ(Enabled("button_up"), step.top > 0);
+        EXPECT_EQ(Enabled("button_down"), step.top < 2);
+    }
+    screen.Wheel(60, 40, -1);
+    Drawn().clear();
+    screen.RenderTree();
+    EXPECT_EQ(Drawn(),
+              (Lines{"bert #FF0000 at 20,10", "cleo #0000FF at 20,30", "dora #0000FF at 20,50"}));
+    EXPECT_EQ(list.GetItemIndex(), 1);
+    EXPECT_EQ(screen.Events(), Events{});
+    // Taken where nothing moves; not a notch outside the list.
+    EXPECT_TRUE(list.HandleEvent(kMouseWheelUp, 60, 40, 0));
+    EXPECT_TRUE(list.HandleEvent(kMouseWheelUp, 60, 40, 0));
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    screen.Wheel(300, 40, -1);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+}
+
 TEST_F(ListBox, ItsChildrensRequestsForScreensGoOnToItsOwnHandler) {
     Load(R"(rowheight="20")", R"(
         <widget type="ButtonControl" name="button_close" visible="yes" mousestop="yes"

@@ -137,6 +137,7 @@ TEST_F(TextWidgets, WrappedLayouts) {
          R"(multiline="yes" width="45" height="100" textalign="center")",
          u"abc de",
          {At('a', 7, 0), At('b', 17, 0), At('c', 27, 0), At('d', 12, 12), At('e', 22, 12)}},
+        // Only a word with nowhere to break breaks inside.
         {"a long word is split after what fits",
          R"(multiline="yes" width="35" height="100")",
          u"abcdefg",
@@ -153,18 +154,35 @@ TEST_F(TextWidgets, WrappedLayouts) {
          u"a/b/cdef",
          {At('a', 0, 0), At('/', 10, 0, 6), At('b', 16, 0), At('/', 26, 0, 6), At('c', 0, 12),
           At('d', 10, 12), At('e', 20, 12), At('f', 30, 12)}},
-        // Broken there, the line would keep less than half its width.
-        {"a slash early in the line does not end it",
+        // However short the line it leaves: no word is broken where a slash
+        // can end the line.
+        {"a slash early in the line ends it",
          R"(multiline="yes" width="45" height="100")",
-         u"a/bcdefg",
-         {At('a', 0, 0), At('/', 10, 0, 6), At('b', 16, 0), At('c', 26, 0), At('d', 0, 12),
-          At('e', 10, 12), At('f', 20, 12), At('g', 30, 12)}},
-        // The word after the space needs more than a line wherever it starts.
-        {"a word longer than a line fills the line after a space",
+         u"a/bcde",
+         {At('a', 0, 0), At('/', 10, 0, 6), At('b', 0, 12), At('c', 10, 12), At('d', 20, 12),
+          At('e', 30, 12)}},
+        {"a hyphenated word breaks after its hyphen",
+         R"(multiline="yes" width="45" height="100")",
+         u"ab-cdef",
+         {At('a', 0, 0), At('b', 10, 0), At('-', 20, 0, 6), At('c', 0, 12), At('d', 10, 12),
+          At('e', 20, 12), At('f', 30, 12)}},
+        {"the last place to break that fits ends the line",
+         R"(multiline="yes" width="55" height="100")",
+         u"a-b c/de/f",
+         {At('a', 0, 0), At('-', 10, 0, 6), At('b', 16, 0), At(' ', 26, 0, 5), At('c', 31, 0),
+          At('/', 41, 0, 6),
+          At('d', 0, 12), At('e', 10, 12), At('/', 20, 12, 6), At('f', 26, 12)}},
+        {"a hyphen that begins a word stays with it",
+         R"(multiline="yes" width="45" height="100")",
+         u"ab -cd",
+         {At('a', 0, 0), At('b', 10, 0), At('-', 0, 12, 6), At('c', 6, 12), At('d', 16, 12)}},
+        // The word after the space needs more than a line wherever it starts:
+        // it starts a line, and only there breaks inside.
+        {"a word longer than a line begins a line of its own",
          R"(multiline="yes" width="45" height="100")",
          u"ab cdefgh",
-         {At('a', 0, 0), At('b', 10, 0), At(' ', 20, 0, 5), At('c', 25, 0), At('d', 35, 0),
-          At('e', 0, 12), At('f', 10, 12), At('g', 20, 12), At('h', 30, 12)}},
+         {At('a', 0, 0), At('b', 10, 0), At('c', 0, 12), At('d', 10, 12), At('e', 20, 12),
+          At('f', 30, 12), At('g', 0, 24), At('h', 10, 24)}},
         {"a word that fits a line begins the next one",
          R"(multiline="yes" width="45" height="100")",
          u"ab cdef",
@@ -283,6 +301,11 @@ TEST_F(TextWidgets, ATextThatDoesNotFitItsBoxIsToldAndItsCutLoggedOnce) {
         {"a line below the box", R"(multiline="yes" width="45" height="12")", u"abc de", false,
          false},
         {"lines cut", R"(multiline="yes" width="20" height="20")", u"abcdefgh", false, true},
+        // Shown whole, but only by breaking a word inside: not as it should.
+        {"a word broken for want of a place to break", R"(multiline="yes" width="35" height="40")",
+         u"abcdefg", false, false},
+        {"a word that breaks after its hyphen", R"(multiline="yes" width="35" height="40")",
+         u"ab-cd", true, false},
         {"a glyph wider than the line", R"(multiline="yes" width="8" height="40")", u"a", false,
          false},
     };
@@ -327,10 +350,13 @@ TEST_F(TextWidgets, AFoldersMiddleGivesWayToAnEllipsisUntilTheTextFits) {
          u"ab/\U0001F600cdef/kl", 2, 10, u"ab/\U0001F600...f/kl"},
         {"or goes whole", R"(width="80" height="20")", u"ab/c\U0001F600de/kl", 2, 9,
          u"ab/c.../kl"},
-        // Two lines of 100: the path breaks after its first slash, which keeps
-        // more than half the first line; its end fills the second.
+        // Two lines of 100: the first ends with the folder's last slash, the
+        // slash that begins the path staying with it.
         {"on wrapped lines", R"(multiline="yes" width="100" height="24")",
-         u"save /abcdefghjklmnopq/name", 5, 23, u"save /ab...pq/name"},
+         u"save /abcdefghjklmnopq/name", 5, 23, u"save /ab...q/name"},
+        // Whole, it would fit three lines only by breaking a folder's name.
+        {"a folder that could only break inside a word gives way instead",
+         R"(multiline="yes" width="70" height="36")", u"ab /cdefghijkl/m", 3, 15, u"ab /cd...kl/m"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +364,41 @@ TEST_F(TextWidgets, AFoldersMiddleGivesWayToAnEllipsisUntilTheTextFits) {
         const WideString fitted = FitByShorteningMiddle(widget, c.text, c.begin, c.end);
         EXPECT_EQ(WideToUTF8(fitted), WideToUTF8(c.fitted));
     }
+}
+
+// A name too wide for its one-line widget keeps its longest start that fits
+// before an ellipsis: the font's own, else three dots.
+TEST_F(TextWidgets, ANameThatDoesNotFitKeepsItsLongestStartBeforeAnEllipsis) {
+    leaftest::AddFont(screen, "dots", true);
+    struct TCase {
+        const char* name;
+        const char* font;
+        int width;
+        WideString text, fitted;
+    };
+    // Letters 10 wide, "i" 6, the space 5, "." 4, the ellipsis 10.
+    const TCase cases[] = {
+        {"a name that fits", "dots", 50, u"abcde", u"abcde"},
+        {"the longest start that fits", "dots", 50, u"abcdefgh", u"abcd\u2026"},
+        {"three dots without the font's ellipsis", "font", 50, u"abcdefgh", u"abc..."},
+        {"a blank before the cut goes", "dots", 50, u"abc defgh", u"abc\u2026"},
+        {"a character beyond U+FFFF stays whole", "dots", 38, u"ab\U0001F600cd", u"ab\U0001F600\u2026"},
+        {"or goes whole", "dots", 37, u"ab\U0001F600cd", u"ab\u2026"},
+        {"too narrow for a letter", "dots", 12, u"abc", u"\u2026"},
+        {"no name", "dots", 5, u"", u""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextWidget& widget = Text(R"(width=")" + std::to_string(c.width) + R"(" height="20")", u"");
+        widget.SetProperty("resourcename", Variant(c.font));
+        EXPECT_EQ(WideToUTF8(FitWithEllipsis(widget, c.text)), WideToUTF8(c.fitted));
+    }
+    // Inside a longer text, only the name gives way.
+    TTextWidget& widget = Text(R"(width="60" height="20")", u"");
+    widget.SetProperty("resourcename", Variant("dots"));
+    const auto greeting = [](const WideString& name) { return u"hi " + name + u"."; };
+    EXPECT_EQ(WideToUTF8(FitWithEllipsis(widget, u"ab", greeting)), "hi ab.");
+    EXPECT_EQ(WideToUTF8(FitWithEllipsis(widget, u"abcdefgh", greeting)), "hi ab\u2026.");
 }
 
 TEST_F(TextWidgets, TheTextRectangleAndBoundsHoldTextBeyondTheWidget) {

@@ -440,17 +440,19 @@ def main():
     svg("tip_ribbon.svg", "The ribbon that carries the mosaic's tip.", 560, 72, ribbon)
 
     # A bonus level's card: 232 x 296, the location's miniature (160 x 120) at 36, 46.
+    # Its inner line is named "frame" for the placement check: no button or
+    # text on it.
     card_defs = ('<linearGradient id="paper" x1="0" y1="0" x2="0" y2="1">'
                  '<stop offset="0" class="stop-parchment"/><stop offset="1" class="stop-parchment-shade"/></linearGradient>\n')
     card = ('<rect x="4" y="4" width="224" height="288" rx="14" fill="url(#paper)" class="stroke-gold" stroke-width="4"/>\n'
-            '<rect x="13" y="13" width="206" height="270" rx="8" fill="none" class="stroke-gold-dark" stroke-width="1.2"/>\n'
+            '<g id="frame"><rect x="13" y="13" width="206" height="270" rx="8" fill="none" class="stroke-gold-dark" stroke-width="1.2"/></g>\n'
             '<rect x="33" y="43" width="166" height="126" class="fill-gold-dark"/>\n'
             '<line x1="36" y1="176" x2="196" y2="176" class="stroke-gold-dark" stroke-width="1.5"/>\n'
             '<g class="fill-gold-dark"><circle cx="116" cy="176" r="4"/></g>\n')
     svg("bonus_card.svg", "The card of one bonus level.", 232, 296, card, card_defs)
     # The same card while its location is not completed: grey, with a lock.
     locked = ('<rect x="4" y="4" width="224" height="288" rx="14" class="fill-grey-dark stroke-grey" stroke-width="4"/>\n'
-              '<rect x="13" y="13" width="206" height="270" rx="8" fill="none" class="stroke-grey" stroke-width="1.2"/>\n'
+              '<g id="frame"><rect x="13" y="13" width="206" height="270" rx="8" fill="none" class="stroke-grey" stroke-width="1.2"/></g>\n'
               '<rect x="36" y="46" width="160" height="120" class="fill-ink-deep"/>\n'
               '<path d="M100 102 v-14 a16 16 0 0 1 32 0 v14" fill="none" class="stroke-grey" stroke-width="7"/>\n'
               '<rect x="90" y="100" width="52" height="42" rx="7" class="fill-grey"/><circle cx="116" cy="117" r="6" class="fill-ink-deep"/>'

@@ -455,12 +455,13 @@ def map_background():
         out += f'<path id="land_{n}" d="{d}" class="fill-parchment stroke-ink-deep" stroke-width="2"/>\n'
         out += f'<path d="{blob(cx, cy, rx * 0.82, ry * 0.8, seed + 1)}" class="fill-gold-light" fill-opacity="0.25"/>\n'
     out += '<g id="mountains">\n'
-    # Clear of the places' name ribbons, which would hide them in part.
-    out += mountains(240, 300, 5, 1) + mountains(500, 232, 4, 2) + mountains(925, 330, 3, 3)
+    # Clear of the places' name ribbons, which would hide them in part, and
+    # of their progress bars.
+    out += mountains(240, 300, 5, 1) + mountains(500, 232, 4, 2) + mountains(930, 352, 3, 3)
     out += mountains(560, 560, 4, 4) + mountains(260, 600, 3, 5)
     out += '</g>\n'
-    out += trees(120, 330, 8, 6) + trees(318, 238, 4, 7) + trees(900, 360, 4, 8)
-    out += trees(660, 560, 8, 9) + trees(420, 560, 4, 10)
+    out += trees(120, 330, 8, 6) + trees(318, 252, 4, 7) + trees(888, 374, 4, 8)
+    out += trees(744, 569, 4, 9) + trees(420, 560, 4, 10)
     # The route between the places, in visiting order: a road from each to
     # the next, over land.
     centres = [(x + 100, y + 78) for x, y in (LOCATION_PLACES[n] for n in LOCATIONS)]
