@@ -238,6 +238,28 @@ protected:
         return false;
     }
 
+    // The message naming the damaged files comes over the screen's own
+    // notice: it names some of the files damaged and no other, in the
+    // shadow and in the window (whose round may have drawn another of
+    // them), and its OK leads on to the notice beneath.
+    void ExpectDamagedFilesTold(const std::vector<std::string>& damaged) {
+        ASSERT_TRUE(Until([&] { return OnTop("GS_DataDamaged"); })) << shadow_->StackNames();
+        ASSERT_TRUE(WindowSettled()) << "the window shows \"" << window_.Stack() << "\"";
+        const auto named = [](const std::vector<std::string>& lines) {
+            std::vector<std::string> files;
+            for (const std::string& line : lines)
+                if (line.rfind("damaged-file ", 0) == 0) files.push_back(line.substr(13));
+            return files;
+        };
+        window_.Poll();
+        for (const std::vector<std::string>& told : {named(shadowLines_), named(window_.Lines())}) {
+            ASSERT_FALSE(told.empty());
+            for (const std::string& file : told)
+                EXPECT_NE(std::find(damaged.begin(), damaged.end(), file), damaged.end()) << file;
+        }
+        ASSERT_TRUE(Click("button_ok"));
+    }
+
     // The notice's OK leads back to the screens of stack (the last on top),
     // in the program and in its window.
     void ExpectOkLeadsBackTo(const std::string& stack) {
@@ -384,9 +406,10 @@ TEST_F(DamagedLevel, ALevelThatCannotBeLoadedSaysSoAndLeadsBackToTheSceneWithNot
     const struct {
         const char* run;
         const char* file;
+        bool toldAtTheLevel;  // else at the start, as every list is read then
     } cases[] = {
-        {"level-file", "data/levels/japan/1.xml"},
-        {"level-resources", "data/resources/level.xml"},
+        {"level-file", "data/levels/japan/1.xml", true},
+        {"level-resources", "data/resources/level.xml", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.run);
@@ -401,6 +424,9 @@ TEST_F(DamagedLevel, ALevelThatCannotBeLoadedSaysSoAndLeadsBackToTheSceneWithNot
         ASSERT_TRUE(Click("map_locations/japan/available/image"));
         ASSERT_TRUE(ReachScreen("GS_Scene"));
         ASSERT_TRUE(Click("control_scene/map_parts/japan/map_levels/1", true));
+        if (c.toldAtTheLevel) {
+            ASSERT_NO_FATAL_FAILURE(ExpectDamagedFilesTold({c.file}));
+        }
         ASSERT_TRUE(Until([&] { return OnTop(kNotice); }))
             << "the shadow shows " << shadow_->StackNames();
         EXPECT_EQ(shadow_->StackNames(),
@@ -425,9 +451,12 @@ TEST_F(DamagedLevel, ALevelThatCannotBeLoadedSaysSoAndLeadsBackToTheSceneWithNot
 // window instead of ending as lost; its OK leads back to the bonus
 // selection, and no score is kept.
 TEST_F(DamagedLevel, ABonusRoundThatCannotBeLoadedSaysSoAndLeadsBackToTheSelection) {
-    MakeData([](const fs::path& data) {
-        for (const auto& entry : fs::directory_iterator(data / "data/levels/bonus/japan"))
+    std::vector<std::string> damaged;
+    MakeData([&](const fs::path& data) {
+        for (const auto& entry : fs::directory_iterator(data / "data/levels/bonus/japan")) {
             ASSERT_EQ(ScrambleFile(entry.path()), "");
+            damaged.push_back("data/levels/bonus/japan/" + entry.path().filename().string());
+        }
     });
     ASSERT_FALSE(HasFatalFailure());
     std::vector<std::pair<std::string, std::string>> values = kPastTheFirstVisit;
@@ -440,6 +469,7 @@ TEST_F(DamagedLevel, ABonusRoundThatCannotBeLoadedSaysSoAndLeadsBackToTheSelecti
     ASSERT_TRUE(Click("button_bonus"));
     ASSERT_TRUE(ReachScreen("GS_MainBonus"));
     ASSERT_TRUE(Click("level_buttons/japan/enabled_image/button"));
+    ASSERT_NO_FATAL_FAILURE(ExpectDamagedFilesTold(damaged));
     ASSERT_TRUE(Until([&] { return OnTop(kNotice) || OnTop("GS_StatNonogramBonus"); }))
         << "the shadow shows " << shadow_->StackNames();
     EXPECT_EQ(shadow_->StackNames(), "GS_Main GS_MainBonus GS_GameBonus GS_LevelNotLoaded");
