@@ -34,8 +34,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -63,7 +63,8 @@ struct TDamage {
 };
 
 const TDamage kDamages[] = {
-    {"cut_in_half", [](const std::string& bytes, const std::string&) { return bytes.substr(0, bytes.size() / 2); }},
+    {"cut_in_half", [](const std::string& bytes,
+                       const std::string&) { return bytes.substr(0, bytes.size() / 2); }},
     // As many bytes, drawn from a generator seeded by the file's name, so
     // that a row damages alike in every run.
     {"garbage",
@@ -85,14 +86,18 @@ struct TRow {
 std::vector<std::string> BuiltFiles() {
     std::vector<std::string> files;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(AppData(), error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file()) files.push_back(it->path().lexically_relative(AppData()).generic_string());
+    for (fs::recursive_directory_iterator it(AppData(), error), end; !error && it != end;
+         it.increment(error))
+        if (it->is_regular_file())
+            files.push_back(it->path().lexically_relative(AppData()).generic_string());
     std::sort(files.begin(), files.end());
     return files;
 }
 
 // The row as GoogleTest names its parameter.
-void PrintTo(const TRow& row, std::ostream* out) { *out << row.file << " " << row.damage->name; }
+void PrintTo(const TRow& row, std::ostream* out) {
+    *out << row.file << " " << row.damage->name;
+}
 
 std::vector<TRow> Rows() {
     std::vector<TRow> rows;
@@ -133,9 +138,12 @@ const TMap& Map() {
         }
         for (const std::string& file : ReadLines(StartFilesFile())) m.startFiles.insert(file);
         m.oks = ReadOkButtons();
-        if (!m.failure.empty()) m.failure = "the mapping wrote no route" + m.failure;
-        else if (m.startFiles.empty()) m.failure = "the mapping wrote no start files";
-        else if (m.oks.empty()) m.failure = "the mapping found no OK button";
+        if (!m.failure.empty())
+            m.failure = "the mapping wrote no route" + m.failure;
+        else if (m.startFiles.empty())
+            m.failure = "the mapping wrote no start files";
+        else if (m.oks.empty())
+            m.failure = "the mapping found no OK button";
         m.read = true;
         return m;
     }();
@@ -159,7 +167,8 @@ TTarget TargetOf(const std::string& file) {
             const auto found = files.find(file);
             if (found == files.end()) continue;
             std::vector<size_t> way = route.WayTo(step);
-            if (!best.route || way.size() < best.way.size()) best = {&route, step, std::move(way), found->second};
+            if (!best.route || way.size() < best.way.size())
+                best = {&route, step, std::move(way), found->second};
             break;  // the route's first step that opens it
         }
     }
@@ -181,7 +190,8 @@ double PresentedAt(const std::string& line) {
 std::string SanitizerReport(const fs::path& output) {
     std::ifstream in(output);
     for (std::string line; std::getline(in, line);) {
-        if (line.find("Sanitizer") != std::string::npos || line.find("runtime error:") != std::string::npos)
+        if (line.find("Sanitizer") != std::string::npos ||
+            line.find("runtime error:") != std::string::npos)
             return line;
     }
     return {};
@@ -199,7 +209,8 @@ protected:
         started_ = TClock::now();
         ASSERT_TRUE(xserver_.Running()) << xserver_.Failure();
         QM_REQUIRE_X_DISPLAY(driver_);
-        ASSERT_TRUE(Map().failure.empty()) << Map().failure << " (its fixture, damaged_files_map, runs first)";
+        ASSERT_TRUE(Map().failure.empty())
+            << Map().failure << " (its fixture, damaged_files_map, runs first)";
         fs::create_directories(DamagedFilesArtifactsDir());
         for (const fs::path& kept : {OutputPath(), InputLogPath(), ShotPath()}) fs::remove(kept);
     }
@@ -231,7 +242,8 @@ protected:
         const TRow& row = GetParam();
         data_ = std::make_unique<TTempDir>("damaged-files-data");
         try {
-            fs::copy(AppData(), data_->Path(), fs::copy_options::recursive | fs::copy_options::create_hard_links);
+            fs::copy(AppData(), data_->Path(),
+                     fs::copy_options::recursive | fs::copy_options::create_hard_links);
         } catch (const fs::filesystem_error&) {
             fs::remove_all(data_->Path());
             fs::create_directories(data_->Path());
@@ -246,7 +258,8 @@ protected:
 
     void Start(const fs::path& home) {
         log_.Open(InputLogPath().string());
-        ASSERT_TRUE(driver_.Start(AppProgram(), {"--data", data_->Path().string()}, OutputPath().string(),
+        ASSERT_TRUE(driver_.Start(AppProgram(), {"--data", data_->Path().string()},
+                                  OutputPath().string(),
                                   DamagedFilesEnvironment(home, InputLogPath().string())));
         ASSERT_TRUE(driver_.WaitForWindow(kRunTimeout)) << "no window" << Ended();
     }
@@ -263,42 +276,64 @@ protected:
         log_.Poll();
         std::vector<std::string> told;
         for (const std::string& line : log_.Lines())
-            if (line.rfind("presented ", 0) != 0 && line.rfind("taken ", 0) != 0) told.push_back(line);
+            if (line.rfind("presented ", 0) != 0 && line.rfind("taken ", 0) != 0)
+                told.push_back(line);
         std::string tail;
-        for (size_t i = told.size() > 10 ? told.size() - 10 : 0; i < told.size(); ++i) tail += "\n  " + told[i];
+        for (size_t i = told.size() > 10 ? told.size() - 10 : 0; i < told.size(); ++i)
+            tail += "\n  " + told[i];
         return tail;
     }
 
     size_t Notices() const {
-        return size_t(std::count_if(log_.Lines().begin(), log_.Lines().end(),
-                                    [](const std::string& line) { return line.rfind("notice ", 0) == 0; }));
+        return size_t(
+            std::count_if(log_.Lines().begin(), log_.Lines().end(),
+                          [](const std::string& line) { return line.rfind("notice ", 0) == 0; }));
     }
 
-    // Closes a message screen on top by its OK once it takes clicks.
+    // Closes a message screen by its OK. The notice's line comes before its
+    // screen, and a second notice due with it may come over it: the message
+    // closed is the top of the screens shown after the last notice line,
+    // once it takes clicks.
     ::testing::AssertionResult CloseNotice() {
-        const std::string stack = log_.Stack();
-        const std::string top = TopOf(stack);
-        const auto ok = Map().oks.find(top);
-        if (ok == Map().oks.end())
-            return ::testing::AssertionFailure() << "the notice's screen " << top << " has no button_ok";
+        std::string stack, top;
+        const auto shown = [&](const std::vector<std::string>& lines) {
+            size_t notice = lines.size();
+            while (notice > 0 && lines[notice - 1].rfind("notice ", 0) != 0) --notice;
+            bool screens = false;
+            for (size_t i = notice; i < lines.size() && !screens; ++i)
+                screens = lines[i].rfind("screens", 0) == 0;
+            stack = log_.Stack();
+            top = TopOf(stack);
+            return screens && log_.Settled(stack);
+        };
         for (int attempt = 0; attempt < 20; ++attempt) {
-            if (!log_.WaitFor([&](const std::vector<std::string>&) { return log_.Settled(stack); },
-                              [&] { return driver_.Running(); }, kRunTimeout))
-                return ::testing::AssertionFailure() << "the notice " << top << " never took clicks" << Ended();
+            if (!log_.WaitFor(
+                    shown, [&] { return driver_.Running(); }, kRunTimeout))
+                return ::testing::AssertionFailure()
+                       << "no message took clicks after the notice; the input log ends:"
+                       << LogTail() << Ended();
+            const auto ok = Map().oks.find(top);
+            if (ok == Map().oks.end())
+                return ::testing::AssertionFailure()
+                       << "the notice's screen " << top << " has no button_ok";
             const size_t mark = log_.Count();
             PointAndClick(driver_, log_, ok->second.x, ok->second.y);
             std::string got;
             if (!log_.WaitFor(
-                    [&](const std::vector<std::string>& lines) { return !(got = ClickTakenSince(lines, mark)).empty(); },
+                    [&](const std::vector<std::string>& lines) {
+                        return !(got = ClickTakenSince(lines, mark)).empty();
+                    },
                     [&] { return driver_.Running(); }, kRunTimeout))
-                return ::testing::AssertionFailure() << "the click on the OK of " << top << " was never told" << Ended();
+                return ::testing::AssertionFailure()
+                       << "the click on the OK of " << top << " was never told" << Ended();
             const std::string expected = "screen=" + top + " widget=button_ok";
             if (got == expected + "|" + expected) {
                 ++closed_;
                 return ::testing::AssertionSuccess();
             }
             if (got.find("widget=none") == std::string::npos)
-                return ::testing::AssertionFailure() << "the click on the OK of " << top << " went to " << got;
+                return ::testing::AssertionFailure()
+                       << "the click on the OK of " << top << " went to " << got;
         }
         return ::testing::AssertionFailure() << "nobody took the clicks on the OK of " << top;
     }
@@ -343,7 +378,8 @@ protected:
             // no notice: a message the program did not say it gave.
             const auto unannounced = [&] {
                 const std::string now = log_.Stack();
-                return Notices() == closed_ && now != stack && Map().oks.count(TopOf(now)) && log_.Settled(now);
+                return Notices() == closed_ && now != stack && Map().oks.count(TopOf(now)) &&
+                       log_.Settled(now);
             };
             const bool came = log_.WaitFor(
                 [&](const std::vector<std::string>&) {
@@ -351,22 +387,26 @@ protected:
                 },
                 [&] { return driver_.Running(); }, kRunTimeout);
             if (came && unannounced() && !log_.Settled(stack) && !ledBack())
-                return ::testing::AssertionFailure() << "the program showed \"" << log_.Stack()
-                                                     << "\" with no notice line for it; its input log ends:" << LogTail();
+                return ::testing::AssertionFailure()
+                       << "the program showed \"" << log_.Stack()
+                       << "\" with no notice line for it; its input log ends:" << LogTail();
             if (!came)
-                return ::testing::AssertionFailure() << "the program never came to \"" << stack << "\"" << Ended()
-                                                     << "; its input log ends:" << LogTail();
+                return ::testing::AssertionFailure()
+                       << "the program never came to \"" << stack << "\"" << Ended()
+                       << "; its input log ends:" << LogTail();
             if (Notices() > closed_) {
                 if (::testing::AssertionResult closed = CloseNotice(); !closed) return closed;
                 continue;
             }
             if (!last) return ::testing::AssertionSuccess();
             const std::string settled = log_.Stack();
-            if (!Linger(lateMs)) return ::testing::AssertionFailure() << "the program stopped drawing" << Ended();
+            if (!Linger(lateMs))
+                return ::testing::AssertionFailure() << "the program stopped drawing" << Ended();
             if (Notices() > closed_ || log_.Stack() != settled || !log_.Settled(settled)) continue;
             return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "more than 50 notices on the way to \"" << stack << "\"";
+        return ::testing::AssertionFailure()
+               << "more than 50 notices on the way to \"" << stack << "\"";
     }
 
     // Whether the log tells a line beginning with head from line mark on,
@@ -416,31 +456,37 @@ protected:
             return ::testing::AssertionSuccess();
         }
         if (!step.shown.Empty() &&
-            driver_.WaitFor([&](const TShot& s) { return PatchShown(s, step.shown); }, kRunTimeout,
-                            milliseconds(50))
+            driver_
+                .WaitFor([&](const TShot& s) { return PatchShown(s, step.shown); }, kRunTimeout,
+                         milliseconds(50))
                 .Empty())
-            return ::testing::AssertionFailure() << "the window never showed what it showed for the click at "
-                                                 << step.x << ", " << step.y << Ended();
+            return ::testing::AssertionFailure()
+                   << "the window never showed what it showed for the click at " << step.x << ", "
+                   << step.y << Ended();
         for (int attempt = 0; attempt < 20; ++attempt) {
             const size_t mark = log_.Count();
             Give(step);
             std::string got;
             if (!log_.WaitFor(
-                    [&](const std::vector<std::string>& lines) { return !(got = ClickTakenSince(lines, mark)).empty(); },
+                    [&](const std::vector<std::string>& lines) {
+                        return !(got = ClickTakenSince(lines, mark)).empty();
+                    },
                     [&] { return driver_.Running(); }, kRunTimeout))
                 return ::testing::AssertionFailure() << "the press at " << step.x << ", " << step.y
                                                      << " was never told" << Ended();
             if (SameClick(step.taken, got)) {
-                if (step.taken.rfind("widget=none|") == std::string::npos || LedAway(driver_, log_, step.from))
+                if (step.taken.rfind("widget=none|") == std::string::npos ||
+                    LedAway(driver_, log_, step.from))
                     return ::testing::AssertionSuccess();
                 continue;
             }
             if (got.find("widget=none") == std::string::npos)
-                return ::testing::AssertionFailure() << "the press meant as \"" << step.taken << "\" was taken as \""
-                                                     << got << "\"";
+                return ::testing::AssertionFailure() << "the press meant as \"" << step.taken
+                                                     << "\" was taken as \"" << got << "\"";
             if (::testing::AssertionResult came = Arrive(step.from, false); !came) return came;
         }
-        return ::testing::AssertionFailure() << "nobody took the press meant as \"" << step.taken << "\"";
+        return ::testing::AssertionFailure()
+               << "nobody took the press meant as \"" << step.taken << "\"";
     }
 
     // SIGTERM, as a session's end sends it: the program ends with 0 and no
@@ -480,7 +526,8 @@ TEST_P(DamagedFile, IsToldAndLeavesAWayOn) {
                 shown = shot.Empty() ? std::string() : WindowText(shot);
                 shown.erase(shown.find_last_not_of('\n') + 1);
                 named = Squeezed(shown).find(Squeezed(row.file)) != std::string::npos;
-                return named || std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return named ||
+                       std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
                            return line.rfind("top ", 0) == 0;
                        });
             },
@@ -490,7 +537,8 @@ TEST_P(DamagedFile, IsToldAndLeavesAWayOn) {
                            << Ended() << "; the window shows:\n"
                            << shown << "\nits input log ends:" << LogTail();
         driver_.Key("Escape");
-        ASSERT_TRUE(driver_.WaitForExit(kRunTimeout)) << "Escape did not end the damaged-data window";
+        ASSERT_TRUE(driver_.WaitForExit(kRunTimeout))
+            << "Escape did not end the damaged-data window";
         EXPECT_LT(driver_.ExitStatus(), 128) << "a signal ended it";
         EXPECT_EQ(SanitizerReport(OutputPath()), "");
         return;
@@ -520,7 +568,9 @@ TEST_P(DamagedFile, IsToldAndLeavesAWayOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltData, DamagedFile, ::testing::ValuesIn(Rows()),
-                         [](const ::testing::TestParamInfo<TRow>& info) { return RowName(info.param); });
+                         [](const ::testing::TestParamInfo<TRow>& info) {
+                             return RowName(info.param);
+                         });
 
 // Every file of the built data is opened by a route of the mapping, so that
 // each row walks to where it is read: all that none opens, at once.
