@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,14 +50,18 @@ inline constexpr char kDamagedFilesSeed[] = "4711";
 // with a sound card.
 inline std::vector<std::string> DamagedFilesEnvironment(const std::filesystem::path& home,
                                                         const std::string& inputLog) {
-    return {AppAsanOptions(), "XDG_DATA_HOME=" + home.string(), "QM_INPUT_LOG=" + inputLog,
-            std::string("QM_RANDOM_SEED=") + kDamagedFilesSeed, "SDL_MOUSE_DOUBLE_CLICK_TIME=0",
+    return {AppAsanOptions(),
+            "XDG_DATA_HOME=" + home.string(),
+            "QM_INPUT_LOG=" + inputLog,
+            std::string("QM_RANDOM_SEED=") + kDamagedFilesSeed,
+            "SDL_MOUSE_DOUBLE_CLICK_TIME=0",
             "SDL_AUDIODRIVER=dummy"};
 }
 
 inline size_t CountPresented(const std::vector<std::string>& lines) {
-    return size_t(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string& line) { return line.rfind("presented ", 0) == 0; }));
+    return size_t(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("presented ", 0) == 0;
+    }));
 }
 
 // Waits until the program says it has shown frames more frames.
@@ -66,7 +71,8 @@ inline bool WaitForFrames(TX11Driver& driver, TInputLogReader& log, int frames) 
     size_t seen = 0, counted = 0;
     return log.WaitFor(
         [&](const std::vector<std::string>& lines) {
-            for (; seen < lines.size(); ++seen) counted += lines[seen].rfind("presented ", 0) == 0 ? 1 : 0;
+            for (; seen < lines.size(); ++seen)
+                counted += lines[seen].rfind("presented ", 0) == 0 ? 1 : 0;
             return counted >= target;
         },
         [&] { return driver.Running(); }, kRunTimeout);
@@ -104,11 +110,13 @@ inline bool SkipLogo(TX11Driver& driver, TInputLogReader& log) {
 // Whether the shot shows the patch: nearly every pixel within a small
 // difference per channel.
 inline bool PatchShown(const TShot& shot, const TWindowPatch& patch) {
-    if (shot.width < patch.left + patch.width || shot.height < patch.top + patch.height) return false;
+    if (shot.width < patch.left + patch.width || shot.height < patch.top + patch.height)
+        return false;
     size_t same = 0;
     for (int y = 0; y < patch.height; ++y) {
         for (int x = 0; x < patch.width; ++x) {
-            const uint32_t a = shot.At(patch.left + x, patch.top + y), b = patch.pixels[size_t(y) * patch.width + x];
+            const uint32_t a = shot.At(patch.left + x, patch.top + y),
+                           b = patch.pixels[size_t(y) * patch.width + x];
             bool near = true;
             for (int shift : {0, 8, 16}) {
                 const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
@@ -139,21 +147,62 @@ inline bool SameClick(const std::string& expected, const std::string& got) {
            (screen(expectedUp) != screen(expectedDown) || screen(gotUp) != screen(gotDown));
 }
 
+// The time of a "presented" line in milliseconds of the program's clock;
+// negative for another line.
+inline double PresentedAt(const std::string& line) {
+    if (line.rfind("presented ", 0) != 0) return -1;
+    try {
+        return std::stod(line.substr(10));
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+// The program's clock at the last frame it drew; negative before the first.
+inline double ProgramNow(TInputLogReader& log) {
+    log.Poll();
+    for (auto it = log.Lines().rbegin(); it != log.Lines().rend(); ++it)
+        if (const double at = PresentedAt(*it); at >= 0) return at;
+    return -1;
+}
+
+// Waits until the program has drawn kGraceFrames frames more over ms of its
+// clock, or until done holds; false when the program ended or stopped
+// drawing first. The game's own waits (a scenario, a fade) run on its clock,
+// which a busy machine slows as much as it slows the program: counting
+// frames alone would give up sooner where the program draws faster.
+template <class Done>
+bool WaitOnClock(TX11Driver& driver, TInputLogReader& log, double ms, Done done) {
+    log.Poll();
+    size_t seen = log.Lines().size(), frames = 0;
+    double first = -1, last = -1;
+    return log.WaitFor(
+        [&](const std::vector<std::string>& lines) {
+            for (; seen < lines.size(); ++seen) {
+                const double at = PresentedAt(lines[seen]);
+                if (at < 0) continue;
+                ++frames;
+                if (first < 0) first = at;
+                last = at;
+            }
+            return done() || (frames >= size_t(kGraceFrames) && last - first >= ms);
+        },
+        [&] { return driver.Running(); }, kRunTimeout + std::chrono::milliseconds(int64_t(ms)));
+}
+
+// How long of the program's clock a click on a control that hit-tests
+// itself may take to lead away: a scene's marker first hides the scene
+// (about a third of a second), and a press given again meanwhile would
+// reach whatever comes next.
+inline constexpr double kLeadAwayMs = 2000;
+
 // Whether a click whose press nobody was named for (a control that
 // hit-tests itself: the map's places, the scene's markers) led away from
-// stack: once the stack changes, or not once the program has drawn frames
-// more without a change, when the control was not yet taking clicks and the
-// click is given again.
+// stack: once the stack changes, or not once the program's clock has gone on
+// by kLeadAwayMs without a change, when the control was not yet taking
+// clicks and the click is given again.
 inline bool LedAway(TX11Driver& driver, TInputLogReader& log, const std::string& stack) {
     if (log.Stack() != stack) return true;
-    log.Poll();
-    const size_t target = CountPresented(log.Lines()) + size_t(kGraceFrames);
-    size_t seen = 0, counted = 0;
-    log.WaitFor(
-        [&](const std::vector<std::string>& lines) {
-            for (; seen < lines.size(); ++seen) counted += lines[seen].rfind("presented ", 0) == 0 ? 1 : 0;
-            return log.Stack() != stack || counted >= target;
-        },
-        [&] { return driver.Running(); }, kRunTimeout);
+    WaitOnClock(driver, log, kLeadAwayMs, [&] { return log.Stack() != stack; });
     return log.Stack() != stack;
 }

@@ -56,6 +56,14 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using TClock = std::chrono::steady_clock;
 
+// A press nobody took (a screen still coming in, a level's board while its
+// start plays) is given again once the program's clock has gone on by
+// kRetryMs, and given up once it has gone on by kGiveUpMs since the first:
+// on the program's clock, as the game's own waits are, so that a busy
+// machine does not use the attempts up while the game has not moved on.
+constexpr double kRetryMs = 300;
+constexpr int kGiveUpMs = 20000;
+
 // A damage to a file's bytes.
 struct TDamage {
     const char* name;
@@ -173,17 +181,6 @@ TTarget TargetOf(const std::string& file) {
         }
     }
     return best;
-}
-
-// The time of a "presented" line in milliseconds; negative for another
-// line.
-double PresentedAt(const std::string& line) {
-    if (line.rfind("presented ", 0) != 0) return -1;
-    try {
-        return std::stod(line.substr(10));
-    } catch (const std::exception&) {
-        return -1;
-    }
 }
 
 // The sanitizers' words in the program's output.
@@ -306,7 +303,12 @@ protected:
             top = TopOf(stack);
             return screens && log_.Settled(stack);
         };
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        const double began = ProgramNow(log_);
+        for (int attempt = 0;; ++attempt) {
+            if (attempt > 0 && !Again(began))
+                return ::testing::AssertionFailure()
+                       << "nobody took the clicks on the OK of " << top << " for "
+                       << kGiveUpMs / 1000 << " s of the program's clock" << Ended();
             if (!log_.WaitFor(
                     shown, [&] { return driver_.Running(); }, kRunTimeout))
                 return ::testing::AssertionFailure()
@@ -335,30 +337,24 @@ protected:
                 return ::testing::AssertionFailure()
                        << "the click on the OK of " << top << " went to " << got;
         }
-        return ::testing::AssertionFailure() << "nobody took the clicks on the OK of " << top;
+    }
+
+    // Before a press is given again, as a screen that did not take it may
+    // still be coming in or playing its start (a message, a level's board):
+    // false once the program's clock has gone on by kGiveUpMs since began,
+    // else true once it has gone on by kRetryMs more.
+    bool Again(double began) {
+        if (ProgramNow(log_) - began > kGiveUpMs) return false;
+        WaitOnClock(driver_, log_, kRetryMs, [] { return false; });
+        return driver_.Running();
     }
 
     // Waits until the program has drawn kGraceFrames frames more and its
     // clock has gone on by lateMs and a second more, or until it gives a
     // notice.
     bool Linger(int lateMs) {
-        log_.Poll();
-        const size_t from = log_.Lines().size();
-        size_t seen = from, frames = 0;
-        double first = -1, last = -1;
-        return log_.WaitFor(
-            [&](const std::vector<std::string>& lines) {
-                for (; seen < lines.size(); ++seen) {
-                    const double at = PresentedAt(lines[seen]);
-                    if (at < 0) continue;
-                    ++frames;
-                    if (first < 0) first = at;
-                    last = at;
-                }
-                return Notices() > closed_ ||
-                       (frames >= size_t(kGraceFrames) && last - first >= lateMs + kLateMarginMs);
-            },
-            [&] { return driver_.Running(); }, kRunTimeout + std::chrono::milliseconds(lateMs));
+        return WaitOnClock(driver_, log_, lateMs + kLateMarginMs,
+                           [&] { return Notices() > closed_; });
     }
 
     // Waits until the program shows stack settled, closing each message
@@ -463,7 +459,12 @@ protected:
             return ::testing::AssertionFailure()
                    << "the window never showed what it showed for the click at " << step.x << ", "
                    << step.y << Ended();
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        const double began = ProgramNow(log_);
+        for (int attempt = 0;; ++attempt) {
+            if (attempt > 0 && !Again(began))
+                return ::testing::AssertionFailure()
+                       << "nobody took the press meant as \"" << step.taken << "\" for "
+                       << kGiveUpMs / 1000 << " s of the program's clock" << Ended();
             const size_t mark = log_.Count();
             Give(step);
             std::string got;
@@ -485,8 +486,6 @@ protected:
                                                      << "\" was taken as \"" << got << "\"";
             if (::testing::AssertionResult came = Arrive(step.from, false); !came) return came;
         }
-        return ::testing::AssertionFailure()
-               << "nobody took the press meant as \"" << step.taken << "\"";
     }
 
     // SIGTERM, as a session's end sends it: the program ends with 0 and no
