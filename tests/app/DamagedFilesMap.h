@@ -35,6 +35,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -42,54 +43,81 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The routes the mapping walks, in the order a file's route is chosen in
 // when several open it first at the same cost.
 inline const std::vector<std::string>& DamagedFilesRouteNames() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> all = {"menu",    "map",      "map_expert",     "map_new", "trophies",
-                                        "dialogs", "story",    "bonus_new", "scene_progress"};
+        std::vector<std::string> all = {"menu",    "map",       "map_expert",
+                                        "map_new", "trophies",  "dialogs",
+                                        "story",   "bonus_new", "scene_progress"};
         for (const char* kind : {"scene_", "mosaic_", "shop_", "levels_"})
-            for (const char* location : {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"})
+            for (const char* location :
+                 {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"})
                 all.push_back(kind + std::string(location));
         all.push_back("tutorial");
         for (const char* location : {"rome", "tibet", "egypt", "greece", "aztecs", "china"})
             all.push_back("map_open_" + std::string(location));
-        for (const char* location : {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"})
+        for (const char* location :
+             {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"})
             all.push_back("solve_" + std::string(location));
-        for (const char* location : {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"})
+        for (const char* location :
+             {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"})
             all.push_back("rounds_" + std::string(location));
-        for (const char* name : {"trophies_new", "play", "tutorial_part2", "bonus_record"}) all.push_back(name);
+        for (const char* name : {"trophies_new", "play", "tutorial_part2", "bonus_record"})
+            all.push_back(name);
         return all;
     }();
     return names;
 }
 
-inline std::filesystem::path DamagedFilesMapDir() { return QM_DAMAGED_FILES_MAP_DIR; }
+inline std::filesystem::path DamagedFilesMapDir() {
+    return QM_DAMAGED_FILES_MAP_DIR;
+}
 
-// A patch of the window: its pixels (0xRRGGBB), rows top down.
+// A patch of the window: its pixels (0xRRGGBB), rows top down. One read
+// from a route keeps its text until Decoded() is asked for: every run reads
+// every route, some hundred thousand pixels each, and uses a few patches.
 struct TWindowPatch {
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<uint32_t> pixels;
+    std::string encoded;  // as read, not yet decoded
 
-    bool Empty() const { return pixels.empty(); }
+    bool Empty() const { return pixels.empty() && encoded.empty(); }
     std::string Text() const {
+        if (!encoded.empty()) return encoded;
         if (Empty()) return "-";
         std::ostringstream out;
         out << left << ',' << top << ',' << width << ',' << height << ',' << std::hex;
         for (const uint32_t p : pixels) out << p << '.';
         return out.str();
     }
-    static TWindowPatch FromText(const std::string& text) {
+    static TWindowPatch FromText(std::string text) {
         TWindowPatch patch;
-        if (text == "-") return patch;
-        std::istringstream in(text);
-        char comma = 0;
-        in >> patch.left >> comma >> patch.top >> comma >> patch.width >> comma >> patch.height >> comma >> std::hex;
-        for (uint32_t p; in >> p;) {
+        if (text != "-") patch.encoded = std::move(text);
+        return patch;
+    }
+    // The patch with its pixels; empty when its text does not hold them all.
+    TWindowPatch Decoded() const {
+        if (encoded.empty()) return *this;
+        TWindowPatch patch;
+        const char* at = encoded.data();
+        const char* const end = at + encoded.size();
+        for (int* field : {&patch.left, &patch.top, &patch.width, &patch.height}) {
+            const std::from_chars_result read = std::from_chars(at, end, *field);
+            if (read.ec != std::errc() || read.ptr == end || *read.ptr != ',') return {};
+            at = read.ptr + 1;
+        }
+        if (patch.width > 0 && patch.height > 0)
+            patch.pixels.reserve(size_t(patch.width) * size_t(patch.height));
+        while (at < end) {
+            uint32_t p = 0;
+            const std::from_chars_result read = std::from_chars(at, end, p, 16);
+            if (read.ec != std::errc()) break;
             patch.pixels.push_back(p);
-            in >> comma;
+            at = read.ptr < end && *read.ptr == '.' ? read.ptr + 1 : read.ptr;
         }
         if (patch.pixels.size() != size_t(patch.width) * size_t(patch.height)) patch.pixels.clear();
         return patch;
@@ -104,10 +132,10 @@ struct TPoint2 {
 
 struct TRouteStep {
     TStepKind kind = TStepKind::kClick;
-    std::string from;   // the stack the step is given on
+    std::string from;  // the stack the step is given on
     int x = 0, y = 0;
     std::vector<TPoint2> through;  // where a drag moves, the last its release
-    std::string taken;  // who took the press and the release; empty for a pointing
+    std::string taken;             // who took the press and the release; empty for a pointing
     TWindowPatch shown;
     bool keep = false;
     bool unnamed = false;
@@ -118,7 +146,9 @@ struct TRouteStep {
         return flags.empty() ? "-" : flags;
     }
     void SetFlags(const std::string& flags) {
-        const auto has = [&](const std::string& flag) { return ("," + flags + ",").find("," + flag + ",") != std::string::npos; };
+        const auto has = [&](const std::string& flag) {
+            return ("," + flags + ",").find("," + flag + ",") != std::string::npos;
+        };
         keep = has("keep");
         unnamed = has("unnamed");
     }
@@ -128,15 +158,16 @@ struct TRoute {
     std::string name;
     std::string start;  // the stack the start settles on
     std::vector<TRouteStep> steps;
-    std::string end;    // the stack the last step settles on
+    std::string end;  // the stack the last step settles on
     // The files each step (0 the start, i the i-th step) opened, with how
     // long after its screens settled.
     std::map<int, std::map<std::string, int>> opened;
 
     // The stack step i (0 the start) settles on.
     const std::string& After(int i) const {
-        return i == 0 ? (steps.empty() ? end : steps[0].from)
-                      : size_t(i) < steps.size() ? steps[size_t(i)].from : end;
+        return i == 0                     ? (steps.empty() ? end : steps[0].from)
+               : size_t(i) < steps.size() ? steps[size_t(i)].from
+                                          : end;
     }
 
     // The steps (indices into steps) that lead from the start to step
@@ -194,8 +225,8 @@ inline bool WriteRoute(const TRoute& route) {
             const std::string keep = s.Flags();
             switch (s.kind) {
                 case TStepKind::kClick:
-                    out << "click\t" << s.from << "\t" << s.x << "\t" << s.y << "\t" << s.taken << "\t"
-                        << s.shown.Text() << "\t" << keep << "\n";
+                    out << "click\t" << s.from << "\t" << s.x << "\t" << s.y << "\t" << s.taken
+                        << "\t" << s.shown.Text() << "\t" << keep << "\n";
                     break;
                 case TStepKind::kDrag: {
                     out << "drag\t" << s.from << "\t" << s.x << "\t" << s.y << "\t";
@@ -205,13 +236,15 @@ inline bool WriteRoute(const TRoute& route) {
                     break;
                 }
                 case TStepKind::kPoint:
-                    out << "point\t" << s.from << "\t" << s.x << "\t" << s.y << "\t" << keep << "\n";
+                    out << "point\t" << s.from << "\t" << s.x << "\t" << s.y << "\t" << keep
+                        << "\n";
                     break;
             }
         }
         out << "end\t" << route.end << "\n";
         for (const auto& [step, files] : route.opened)
-            for (const auto& [file, ms] : files) out << "opened\t" << step << "\t" << file << "\t" << ms << "\n";
+            for (const auto& [file, ms] : files)
+                out << "opened\t" << step << "\t" << file << "\t" << ms << "\n";
         if (!out) return false;
     }
     std::filesystem::rename(partial, RouteFile(route.name));
@@ -226,26 +259,38 @@ inline bool ReadRoute(const std::string& name, TRoute& route) {
     route.name = name;
     bool ended = false;
     for (std::string line; std::getline(in, line);) {
-        const std::vector<std::string> f = SplitTabs(line);
+        std::vector<std::string> f = SplitTabs(line);
         TRouteStep step;
         if (f[0] == "start" && f.size() == 2) {
             route.start = f[1];
         } else if (f[0] == "click" && f.size() == 7) {
-            step = {TStepKind::kClick, f[1], std::stoi(f[2]), std::stoi(f[3]), {}, f[4], TWindowPatch::FromText(f[5])};
+            step = {TStepKind::kClick,
+                    f[1],
+                    std::stoi(f[2]),
+                    std::stoi(f[3]),
+                    {},
+                    f[4],
+                    TWindowPatch::FromText(std::move(f[5]))};
             step.SetFlags(f[6]);
-            route.steps.push_back(step);
+            route.steps.push_back(std::move(step));
         } else if (f[0] == "drag" && f.size() == 8) {
-            step = {TStepKind::kDrag, f[1], std::stoi(f[2]), std::stoi(f[3]), {}, f[5], TWindowPatch::FromText(f[6])};
+            step = {TStepKind::kDrag,
+                    f[1],
+                    std::stoi(f[2]),
+                    std::stoi(f[3]),
+                    {},
+                    f[5],
+                    TWindowPatch::FromText(std::move(f[6]))};
             std::istringstream points(f[4]);
             char comma = 0;
             for (TPoint2 at; points >> at.x >> comma >> at.y;) step.through.push_back(at);
             if (step.through.empty()) return false;
             step.SetFlags(f[7]);
-            route.steps.push_back(step);
+            route.steps.push_back(std::move(step));
         } else if (f[0] == "point" && f.size() == 5) {
             step = {TStepKind::kPoint, f[1], std::stoi(f[2]), std::stoi(f[3]), {}, "", {}};
             step.SetFlags(f[4]);
-            route.steps.push_back(step);
+            route.steps.push_back(std::move(step));
         } else if (f[0] == "end" && f.size() == 2) {
             route.end = f[1];
             ended = true;
@@ -258,8 +303,12 @@ inline bool ReadRoute(const std::string& name, TRoute& route) {
     return ended && !route.start.empty();
 }
 
-inline std::filesystem::path StartFilesFile() { return DamagedFilesMapDir() / "start-files.txt"; }
-inline std::filesystem::path OkButtonsFile() { return DamagedFilesMapDir() / "oks.txt"; }
+inline std::filesystem::path StartFilesFile() {
+    return DamagedFilesMapDir() / "start-files.txt";
+}
+inline std::filesystem::path OkButtonsFile() {
+    return DamagedFilesMapDir() / "oks.txt";
+}
 
 inline std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     std::ifstream in(file);

@@ -50,12 +50,13 @@ inline constexpr char kDamagedFilesSeed[] = "4711";
 // with a sound card.
 inline std::vector<std::string> DamagedFilesEnvironment(const std::filesystem::path& home,
                                                         const std::string& inputLog) {
-    return {AppAsanOptions(),
-            "XDG_DATA_HOME=" + home.string(),
-            "QM_INPUT_LOG=" + inputLog,
-            std::string("QM_RANDOM_SEED=") + kDamagedFilesSeed,
-            "SDL_MOUSE_DOUBLE_CLICK_TIME=0",
-            "SDL_AUDIODRIVER=dummy"};
+    return {AppAsanOptions(), "XDG_DATA_HOME=" + home.string(), "QM_INPUT_LOG=" + inputLog,
+            std::string("QM_RANDOM_SEED=") + kDamagedFilesSeed, "SDL_MOUSE_DOUBLE_CLICK_TIME=0",
+            "SDL_AUDIODRIVER=dummy",
+            // Mesa's software renderer draws each frame in the program's own
+            // thread: rows run side by side, and a rasterizing thread per core
+            // in each would only wait on the others.
+            "LP_NUM_THREADS=0"};
 }
 
 inline size_t CountPresented(const std::vector<std::string>& lines) {

@@ -39,6 +39,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/AppUnderTest.h"
@@ -142,7 +143,7 @@ const TMap& Map() {
                 m.failure += " " + name;
                 continue;
             }
-            m.routes.push_back(route);
+            m.routes.push_back(std::move(route));
         }
         for (const std::string& file : ReadLines(StartFilesFile())) m.startFiles.insert(file);
         m.oks = ReadOkButtons();
@@ -351,10 +352,12 @@ protected:
 
     // Waits until the program has drawn kGraceFrames frames more and its
     // clock has gone on by lateMs and a second more, or until it gives a
-    // notice.
+    // notice; not at all once it has told the row's file and every notice
+    // is closed: what it owed is told.
     bool Linger(int lateMs) {
-        return WaitOnClock(driver_, log_, lateMs + kLateMarginMs,
-                           [&] { return Notices() > closed_; });
+        return WaitOnClock(driver_, log_, lateMs + kLateMarginMs, [&] {
+            return Notices() > closed_ || Has(log_.Lines(), "damaged-file " + GetParam().file);
+        });
     }
 
     // Waits until the program shows stack settled, closing each message
@@ -451,11 +454,11 @@ protected:
                 return ::testing::AssertionFailure() << "the program stopped drawing" << Ended();
             return ::testing::AssertionSuccess();
         }
-        if (!step.shown.Empty() &&
-            driver_
-                .WaitFor([&](const TShot& s) { return PatchShown(s, step.shown); }, kRunTimeout,
-                         milliseconds(50))
-                .Empty())
+        const TWindowPatch shown = step.shown.Decoded();
+        if (!shown.Empty() && driver_
+                                  .WaitFor([&](const TShot& s) { return PatchShown(s, shown); },
+                                           kRunTimeout, milliseconds(50))
+                                  .Empty())
             return ::testing::AssertionFailure()
                    << "the window never showed what it showed for the click at " << step.x << ", "
                    << step.y << Ended();
