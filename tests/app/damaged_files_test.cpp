@@ -479,7 +479,10 @@ protected:
                 return ::testing::AssertionFailure() << "the press at " << step.x << ", " << step.y
                                                      << " was never told" << Ended();
             if (SameClick(step.taken, got)) {
-                if (step.taken.rfind("widget=none|") == std::string::npos ||
+                // A move the bonus board takes without a name is given once,
+                // as the window showed what it showed for it: given again, it
+                // would be a second move.
+                if (step.unnamed || step.taken.rfind("widget=none|") == std::string::npos ||
                     LedAway(driver_, log_, step.from))
                     return ::testing::AssertionSuccess();
                 continue;
