@@ -42,7 +42,7 @@ function(level_art name)
 endfunction()
 
 # Pictures at their own size.
-foreach(picture tool_arrow tool_hammer tool_frame hint_normal hint_selected hint_disabled
+foreach(picture tool_arrow tool_hammer tool_frame hint_normal hint_selected
                 error_marker cursor_hammer cursor_hint level_panel hint_bubble medal crystal
                 spark mini_frame expert_badge)
   level_art(${picture})
@@ -55,16 +55,25 @@ qm_data_svg(SOURCE art/panel.svg OUTPUT data/images/level/tutorial_panel.png WID
 # from a bonus round is a long caption): the buttons' pictures at that width.
 qm_data_svg(SOURCE art/panel.svg OUTPUT data/images/level/menu_panel.png WIDTH 352 HEIGHT 600
             DEPENDS art/palette.css)
-foreach(state normal selected disabled)
+foreach(state normal selected)
   qm_data_svg(SOURCE art/button_${state}.svg OUTPUT data/images/level/menu_button_${state}.png
               WIDTH 288 HEIGHT 64 DEPENDS art/palette.css)
 endforeach()
 
-# Each board size: its cell and clue sizes, and where the board stands so
+# The tutorial's 5 x 5 board: the pictures its cells, clues and breaking cell
+# show (its factories and grid are in screens/tutorial.xml).
+foreach(picture cell_closed cell_lit cell_active cell_empty cell_full_1)
+  level_art(${picture} OUTPUT ${picture}_5_5 WIDTH 56 HEIGHT 56)
+endforeach()
+level_art(cell_break OUTPUT cell_break_5_5 WIDTH 336 HEIGHT 56)
+foreach(picture digit_plate digit_cross)
+  level_art(${picture} OUTPUT ${picture}_5_5 WIDTH 28 HEIGHT 28)
+endforeach()
+
+# Each board size of the levels: its cell and clue sizes, and where the board stands so
 # that the largest clues fit left of and above it beside the side panel.
 #   rows cols  cell shift fivefold  digit digit-shift  start_x start_y
 set(level_boards
-  "5 5     56 3 0   28 2   300 318"
   "10 10   38 2 4   28 2   244 290"
   "15 15   28 1 3   22 1   230 276"
   "20 20   22 1 2   18 1   230 270")
@@ -80,8 +89,8 @@ foreach(board IN LISTS level_boards)
   list(GET board 7 LEVEL_START_X)
   list(GET board 8 LEVEL_START_Y)
   set(key ${LEVEL_ROWS}_${LEVEL_COLS})
-  foreach(picture cell_closed cell_lit cell_active cell_empty cell_full_1 cell_full_2 cell_full_3
-                  cell_full_4 cell_full_5)
+  foreach(picture cell_closed cell_lit cell_empty cell_full_1 cell_full_2 cell_full_3 cell_full_4
+                  cell_full_5)
     level_art(${picture} OUTPUT ${picture}_${key} WIDTH ${LEVEL_CELL} HEIGHT ${LEVEL_CELL})
   endforeach()
   foreach(strip cell_final_1:6 cell_final_2:6 cell_final_3:6 cell_final_4:6 cell_final_5:6

@@ -10,7 +10,7 @@ foreach(location japan rome tibet egypt greece aztecs china)
   qm_data_svg(SOURCE art/minigames/mosaic_${location}.svg OUTPUT data/images/minigames/thumb_${location}.jpg
               WIDTH 160 HEIGHT 120 QUALITY 90 DEPENDS art/palette.css)
 endforeach()
-foreach(picture scroll_edge tip_ribbon bonus_card bonus_card_locked hint_normal hint_selected hint_disabled
+foreach(picture scroll_edge tip_ribbon bonus_card bonus_card_locked hint_normal hint_selected
                 tool_open tool_break tool_frame record_seal)
   qm_data_svg(SOURCE art/minigames/${picture}.svg OUTPUT data/images/minigames/${picture}.png
               DEPENDS art/palette.css)

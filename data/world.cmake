@@ -9,12 +9,14 @@ foreach(picture map_background cabinet_background story_page)
 endforeach()
 
 set(world_pictures story_compass map_location_glow map_progress_frame map_progress_fill map_panel scroll_edge
-    marker_locked marker_current marker_expert marker_non_expert marker_glow
     medallion_base trophy_empty_cup trophy_empty_plaque trophy_bubble medal_plate
     medal_error medal_hint medal_speed spark)
 foreach(location japan rome tibet egypt greece aztecs china)
   foreach(look plain locked gold silver)
-    list(APPEND world_pictures map_${location}_${look})
+    # Japan, where the journey starts, is never locked.
+    if(NOT (location STREQUAL "japan" AND look STREQUAL "locked"))
+      list(APPEND world_pictures map_${location}_${look})
+    endif()
   endforeach()
   list(APPEND world_pictures medallion_${location}_gold medallion_${location}_silver
        trophy_${location})

@@ -14,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/object/GeneralClasses.h"
 #include "tests/support/TempDir.h"
@@ -40,16 +41,40 @@ std::set<std::string> Matches(const std::string& text, const std::string& patter
     return found;
 }
 
+// Each span of text from open to the first close after it, both included
+// (a regular expression would recurse once per character of a long span).
+std::vector<std::string> Spans(const std::string& text, const std::string& open, const std::string& close) {
+    std::vector<std::string> spans;
+    for (size_t at = 0, end; (at = text.find(open, at)) != std::string::npos; at = end) {
+        if ((end = text.find(close, at + open.size())) == std::string::npos) break;
+        end += close.size();
+        spans.push_back(text.substr(at, end - at));
+    }
+    return spans;
+}
+
+// text without those spans.
+std::string WithoutSpans(const std::string& text, const std::string& open, const std::string& close) {
+    std::string kept;
+    size_t from = 0;
+    for (size_t at; (at = text.find(open, from)) != std::string::npos;) {
+        kept.append(text, from, at - from);
+        const size_t end = text.find(close, at + open.size());
+        if (end == std::string::npos) return kept;
+        from = end + close.size();
+    }
+    return kept.append(text, from, std::string::npos);
+}
+
 // The definition without its comments, which may quote keys as examples.
 std::string Definition() {
-    return std::regex_replace(Source("ini/Quillmarch.xml"), std::regex("<!--[\\s\\S]*?-->"), "");
+    return WithoutSpans(Source("ini/Quillmarch.xml"), "<!--", "-->");
 }
 
 // The definition without its factories' templates, which write their
 // creation parameters as "%name%".
 std::string DefinitionWithoutTemplates() {
-    return std::regex_replace(Definition(), std::regex("<widgetstring>[\\s\\S]*?</widgetstring>"),
-                              "");
+    return WithoutSpans(Definition(), "<widgetstring>", "</widgetstring>");
 }
 
 TEST(GameDefinition, EveryTypeItNamesIsARegisteredClass) {
@@ -77,10 +102,7 @@ TEST(GameDefinition, EveryResourceItNamesIsInItsResourceLists) {
     }
     // A location's pictures are loaded from the scene's item store when the
     // location is shown: each is a file of the built data.
-    const std::regex pictures(R"re(<item name="resources">([\s\S]*?)</item>)re");
-    for (auto it = std::sregex_iterator(definition.begin(), definition.end(), pictures);
-         it != std::sregex_iterator(); ++it) {
-        const std::string list = (*it)[1].str();
+    for (const std::string& list : Spans(definition, "<item name=\"resources\">", "</item>")) {
         const std::regex param(R"re(<param name="([^"]+)" value="([^"=]+)"/>)re");
         for (auto p = std::sregex_iterator(list.begin(), list.end(), param);
              p != std::sregex_iterator(); ++p) {
@@ -155,7 +177,8 @@ std::string ParamOf(const std::string& params, const std::string& key) {
 
 // Every level of the main menu's catalogue is a level of the data, and the
 // level screen has a grid and the cell and digit factories of its size (a
-// board without them refuses the level).
+// board without them refuses the level); the tutorial's levels are played
+// on its own board, whose cells come from one factory per size.
 TEST(GameDefinition, EveryCataloguedLevelFitsTheBoard) {
     const std::string definition = Definition();
     std::map<std::string, std::string> catalogue;  // key -> file
@@ -181,6 +204,10 @@ TEST(GameDefinition, EveryCataloguedLevelFitsTheBoard) {
         const std::string size = ParamOf(*extra.begin(), "rows") + "_" + ParamOf(*extra.begin(), "cols");
         EXPECT_TRUE(grids.count(size)) << size;
         EXPECT_TRUE(factories.count("digit" + size)) << size;
+        if (file.rfind("data/levels/tutorial/", 0) == 0) {
+            EXPECT_TRUE(factories.count("cell" + size)) << size;
+            continue;
+        }
         for (const std::string& cells : Matches(level, R"(cells="([^"]+)\")")) {
             for (const char code : cells) {
                 EXPECT_TRUE(factories.count("cell" + size + "_" + std::string(1, code)))
@@ -231,11 +258,8 @@ TEST(GameDefinition, TheMiniGamesPicturesAndBoardsAreThere) {
     const std::set<std::string> factories =
         Matches(definition, R"(<widgetfactory name="([^"]+)\")");
     // Each catalogue entry that names the bonus level it belongs to.
-    const std::regex entry(R"re(<level level="[^"]+">[\s\S]*?</level>)re");
     std::map<std::string, int> perLevel;
-    for (auto it = std::sregex_iterator(definition.begin(), definition.end(), entry);
-         it != std::sregex_iterator(); ++it) {
-        const std::string text = it->str();
+    for (const std::string& text : Spans(definition, "<level level=\"", "</level>")) {
         const std::set<std::string> scene =
             Matches(text, R"re(<param name="bonus_scene" value="([^"]+)")re");
         if (scene.empty()) continue;
@@ -296,8 +320,9 @@ TEST(GameDefinition, EveryParticleSystemIsAFunctionSystemWithAPicture) {
 
 // Every board size the definition lays out has all that a level of that size
 // needs: the cells of every colour code, the clue digit, the breaking and
-// appearing cells, and the results' miniature; and a tutorial screen's board
-// has its own cells beside them.
+// appearing cells, and the results' miniature. A size whose cells come from
+// one factory ("cell" + size, the tutorial's board) needs its clue digit and
+// breaking cell beside them.
 TEST(GameDefinition, EveryGridSizeHasItsBoardAndMiniatureFactories) {
     const std::string definition = Definition();
     const std::set<std::string> grids = Matches(definition, R"(<grid name="([^"]+)\")");
@@ -306,11 +331,13 @@ TEST(GameDefinition, EveryGridSizeHasItsBoardAndMiniatureFactories) {
     EXPECT_TRUE(grids.count("20_20"));
     for (const std::string& size : grids) {
         SCOPED_TRACE(size);
+        for (const char* prefix : {"digit", "breaking_cell"})
+            EXPECT_TRUE(factories.count(prefix + size)) << prefix;
+        if (factories.count("cell" + size)) continue;
         for (int code = 0; code <= 5; ++code) {
             EXPECT_TRUE(factories.count("cell" + size + "_" + std::to_string(code))) << code;
         }
-        for (const char* prefix :
-             {"digit", "breaking_cell", "appearance_cell", "grid_frame_", "grid_cell_black_"}) {
+        for (const char* prefix : {"appearance_cell", "grid_frame_", "grid_cell_black_"}) {
             EXPECT_TRUE(factories.count(prefix + size)) << prefix;
         }
         for (int code = 1; code <= 5; ++code) {

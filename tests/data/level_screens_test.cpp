@@ -161,7 +161,7 @@ TEST_P(BoardSize, FitsBesideThePanelAndIsLeftThroughTheMenu) {
     EXPECT_EQ(game_->StackNames(), "GS_Main");
 }
 
-INSTANTIATE_TEST_SUITE_P(LevelScreens, BoardSize, ::testing::Values(5u, 10u, 15u, 20u));
+INSTANTIATE_TEST_SUITE_P(LevelScreens, BoardSize, ::testing::Values(10u, 15u, 20u));
 
 TEST_F(BigLevel, IsPlayedByClicksToItsResultsAndBack) {
     PublishLevel();
@@ -257,7 +257,7 @@ TEST_F(BigLevel, IsPlayedByClicksToItsResultsAndBack) {
 // expert mark that had faded is back whole, and fades again only once the
 // new attempt is past the expert time.
 TEST_F(BigLevel, ARestartThroughTheMenuBringsTheExpertMarkBack) {
-    PublishLevel(Chequered(5), 1);
+    PublishLevel(Chequered(10), 1);
     Start();
     ASSERT_TRUE(RunUntil([&] { return Board()->GetGameMode() == 2; }));
     const Ref<IWidget> expert = game_->Find("control_game_nonogram/timer/expert");

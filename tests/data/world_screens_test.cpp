@@ -169,7 +169,11 @@ TEST_F(WorldScreens, AFirstStartGoesFromTheMenuThroughTheStoryToTheMap) {
         const std::string expected = std::string(location) == "japan" ? "available" : "locked";
         EXPECT_EQ(game_->Find(path)->GetProperty("location_state").ToString(), expected) << location;
         EXPECT_EQ(Visible(path + "/available"), expected == "available") << location;
-        EXPECT_EQ(Visible(path + "/locked"), expected == "locked") << location;
+        // Japan, where the journey starts, has no locked look.
+        if (expected == "locked") {
+            EXPECT_TRUE(Visible(path + "/locked")) << location;
+        }
+        EXPECT_EQ(game_->Find(path + "/locked") != nullptr, std::string(location) != "japan") << location;
         EXPECT_FALSE(Visible(path + "/completed")) << location;
     }
     Shot("06-map");

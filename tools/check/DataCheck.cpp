@@ -1,5 +1,6 @@
 #include "tools/check/DataCheck.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -616,13 +617,17 @@ private:
     // A level is played on a board that lays it out by the grid definition
     // "ROWS_COLS" and makes its cells and clue digits with the factories
     // "cellROWS_COLS_K" (K each colour of the picture, 0 for empty) and
-    // "digitROWS_COLS".
+    // "digitROWS_COLS"; the tutorial's board makes every cell with one,
+    // "cellROWS_COLS".
     void CheckLevels() {
-        TNames grids, factories;
+        TNames grids, factories, tutorials;
         for (const TNode& n : nodes_) {
             const std::string name = n.node->GetValue("name", Variant("")).ToString();
             if (n.node->GetNodeName() == "grid") grids.insert(name);
             if (n.node->GetNodeName() == "widgetfactory") factories.insert(name);
+            if (n.node->GetNodeName() == "gamescreen" &&
+                n.node->GetValue("type", Variant("")).ToString() == "QuillmarchGameScreenTutorial")
+                tutorials.insert("gamescreen[" + name + "]/");
         }
         for (const TNode& n : nodes_) {
             if (n.node->GetNodeName() != "level" || n.path.find("/levels/") == std::string::npos) continue;
@@ -643,7 +648,14 @@ private:
                                                    Slashes(file) + "\"");
                 }
                 std::vector<std::string> needed{"digit" + size};
-                for (const char colour : Colours(file)) needed.push_back("cell" + size + "_" + colour);
+                const bool tutorial = std::any_of(tutorials.begin(), tutorials.end(), [&](const std::string& screen) {
+                    return n.path.find(screen) != std::string::npos;
+                });
+                if (tutorial) {
+                    needed.push_back("cell" + size);
+                } else {
+                    for (const char colour : Colours(file)) needed.push_back("cell" + size + "_" + colour);
+                }
                 for (const std::string& factory : needed) {
                     if (!factories.count(factory)) {
                         Problem(At(n, "filename"), "no widget factory \"" + factory + "\" for the level \"" +

@@ -519,29 +519,6 @@ def map_panel():
 
 
 # ---------------------------------------------------------------------------
-# Level markers (the scenes' small level buttons).
-
-def markers():
-    defs = ('<defs><radialGradient id="g" cx="0.35" cy="0.3" r="0.8">'
-            '<stop offset="0" class="stop-gold-light"/><stop offset="1" class="stop-gold-dark"/></radialGradient>'
-            '<radialGradient id="s" cx="0.35" cy="0.3" r="0.8">'
-            '<stop offset="0" class="stop-parchment"/><stop offset="1" class="stop-grey-dark"/></radialGradient></defs>\n')
-    looks = {
-        "locked": '<circle cx="20" cy="20" r="14" class="fill-grey stroke-grey-dark" stroke-width="2"/>'
-                  '<circle cx="20" cy="17" r="3" class="fill-grey-dark"/><path d="M 18 18 L 17 25 H 23 L 22 18 Z" class="fill-grey-dark"/>',
-        "current": '<circle cx="20" cy="20" r="15" class="fill-parchment stroke-gold" stroke-width="3"/>'
-                   '<circle cx="20" cy="20" r="7" class="fill-teal stroke-ink-deep" stroke-width="1.5"/>',
-        "expert": '<circle cx="20" cy="20" r="15" fill="url(#g)" class="stroke-ink-deep" stroke-width="2"/>'
-                  + star(20, 20, 9, 'class="fill-parchment stroke-ink-deep" stroke-width="1"'),
-        "non_expert": '<circle cx="20" cy="20" r="15" fill="url(#s)" class="stroke-ink-deep" stroke-width="2"/>'
-                      '<path d="M 13 20 L 18 25 L 27 14" fill="none" class="stroke-ink-deep" stroke-width="3" stroke-linecap="round"/>',
-        "glow": '<circle cx="20" cy="20" r="19" class="fill-gold-light" fill-opacity="0.55"/>',
-    }
-    for name, body in looks.items():
-        write(f"marker_{name}", header(40, 40, f"A level marker: {name}.") + defs + body + "\n")
-
-
-# ---------------------------------------------------------------------------
 # The medallion: seven wedges around a compass boss.
 
 MW = 240
@@ -769,13 +746,14 @@ def main():
     spark()
     for name in LOCATIONS:
         for kind in ("plain", "locked", "gold", "silver"):
-            location_picture(name, kind)
+            # Japan, where the journey starts, is never locked.
+            if not (name == "japan" and kind == "locked"):
+                location_picture(name, kind)
     location_glow()
     progress_bar()
     map_background()
     scroll_edge()
     map_panel()
-    markers()
     medallion()
     trophies()
     cabinet()

@@ -350,6 +350,13 @@ const TBrokenCase kBroken[] = {
     {"CellFactoryOfAColour", [](TSmallData& d) { d.Replace(d.level, "cells=\"101\"", "cells=\"201\""); },
      "game/gamescreens/gamescreen[GS_Board]/levels/level[1] filename: no widget factory \"cell2_3_2\" "
      "for the level \"data/levels/one.xml\""},
+    {"TutorialCellFactory",
+     [](TSmallData& d) {
+         d.Edit("<gamescreen name=\"GS_Board\" type=\"GameScreen\"",
+                "<gamescreen name=\"GS_Board\" type=\"QuillmarchGameScreenTutorial\"");
+     },
+     "game/gamescreens/gamescreen[GS_Board]/levels/level[1] filename: no widget factory \"cell2_3\" "
+     "for the level \"data/levels/one.xml\""},
     {"DigitFactory", [](TSmallData& d) { d.Edit("name=\"digit2_3\"", "name=\"digit3_2\""); },
      "game/gamescreens/gamescreen[GS_Board]/levels/level[1] filename: no widget factory \"digit2_3\" "
      "for the level \"data/levels/one.xml\""},
