@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/PictureFit.h"
@@ -211,6 +213,13 @@ extern "C" void OnQuitSignal(int signal) {
 }  // namespace
 
 TSdlPlatform::TSdlPlatform() : gl_(std::make_unique<TGl>()) {
+    if (const char* rate = std::getenv("QM_CLOCK_RATE"); (clockRate_ = ClockRateFromText(rate)) == 0) {
+        std::fprintf(stderr,
+                     "quillmarch: QM_CLOCK_RATE=%s is no whole number from 1 to %u; the game's "
+                     "clock keeps the wall clock's pace\n",
+                     rate, unsigned(kMaxClockRate));
+        clockRate_ = 1;
+    }
     // SDL's own handlers cover only SIGINT and SIGTERM; ours cover SIGHUP too.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
@@ -270,8 +279,8 @@ void TSdlPlatform::Run(uint32_t periodMs) {
 
 uint32_t TSdlPlatform::TickCountMs() {
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    return GameClockMs(std::chrono::duration_cast<std::chrono::milliseconds>(since).count(),
+                       clockRate_);
 }
 
 bool TSdlPlatform::CreateDisplay(const TDisplayMode& mode) {

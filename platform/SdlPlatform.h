@@ -87,4 +87,5 @@ private:
     bool cursorVisible_ = true;
     std::string lastError_;
     std::string urlOpener_ = "xdg-open";
+    uint32_t clockRate_ = 1;  // QM_CLOCK_RATE
 };

@@ -6,8 +6,25 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 #include "platform/Platform.h"
+
+// How many times as fast as the wall clock the game's clock runs, from the
+// text of QM_CLOCK_RATE: a whole number from 1 to kMaxClockRate; 0 for any
+// other text (the caller says so and keeps the wall clock's pace), 1 when
+// there is none. A driver that walks the program through its own waits (the
+// fades, a level's start) many times over sets it; the frames keep their
+// pace, each a longer step of the game.
+inline constexpr uint32_t kMaxClockRate = 8;
+uint32_t ClockRateFromText(const char* text);
+
+// The game's clock in milliseconds from the wall clock's: rate times as
+// fast. It wraps as a 32-bit count does, and differences across the wrap
+// stay right.
+inline uint32_t GameClockMs(int64_t wallMs, uint32_t rate) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(wallMs) * rate);
+}
 
 class TTickPacer {
 public:

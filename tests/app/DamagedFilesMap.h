@@ -15,13 +15,16 @@
 //                        end <stack>
 //                        opened <step> <file> <ms>
 //   routes/<name>/home/  the player data the route starts with
+//   routes/<name>/patch-<i>.txt  the window patch of step i: <left>,<top>,
+//                        <width>,<height>, then each pixel, hexadecimal,
+//                        followed by "."
 //   start-files.txt      <file>
 //   oks.txt              <screen> <x> <y>
 //
 // A stack is the input log's ("GS_Main GS_Map", bottom first); <taken> the
 // log's words on the press and the release ("screen=S widget=W|screen=S
-// widget=W"); <shown> a patch of the window around the press that must show
-// before it is given ("-": none needed), as hexadecimal pixels; <flags>
+// widget=W"); <shown> the file of a patch of the window around the press
+// that must show before it is given ("-": none needed); <flags>
 // "-" or some of these, separated by ",": "keep" for a step that changes
 // what later steps meet (a move on a board, a restart), which a run never
 // leaves out; "unnamed" for a press that acted though the log names nobody
@@ -39,6 +42,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -77,31 +81,31 @@ inline std::filesystem::path DamagedFilesMapDir() {
     return QM_DAMAGED_FILES_MAP_DIR;
 }
 
-// A patch of the window: its pixels (0xRRGGBB), rows top down. One read
-// from a route keeps its text until Decoded() is asked for: every run reads
-// every route, some hundred thousand pixels each, and uses a few patches.
+// A patch of the window: its pixels (0xRRGGBB), rows top down. A route
+// keeps each in a file of its own, read only when Decoded() is asked for:
+// every run reads every route, and gives a few of their steps.
 struct TWindowPatch {
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<uint32_t> pixels;
-    std::string encoded;  // as read, not yet decoded
+    std::filesystem::path file;  // where its text waits, not yet read
 
-    bool Empty() const { return pixels.empty() && encoded.empty(); }
+    bool Empty() const { return pixels.empty() && file.empty(); }
     std::string Text() const {
-        if (!encoded.empty()) return encoded;
-        if (Empty()) return "-";
         std::ostringstream out;
         out << left << ',' << top << ',' << width << ',' << height << ',' << std::hex;
         for (const uint32_t p : pixels) out << p << '.';
         return out.str();
     }
-    static TWindowPatch FromText(std::string text) {
+    static TWindowPatch InFile(std::filesystem::path file) {
         TWindowPatch patch;
-        if (text != "-") patch.encoded = std::move(text);
+        patch.file = std::move(file);
         return patch;
     }
-    // The patch with its pixels; empty when its text does not hold them all.
+    // The patch with its pixels; empty when its file does not hold them all.
     TWindowPatch Decoded() const {
-        if (encoded.empty()) return *this;
+        if (file.empty()) return *this;
+        std::ifstream in(file, std::ios::binary);
+        const std::string encoded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         TWindowPatch patch;
         const char* at = encoded.data();
         const char* const end = at + encoded.size();
@@ -215,24 +219,38 @@ inline std::filesystem::path RouteHome(const std::string& name) {
     return DamagedFilesMapDir() / "routes" / name / "home";
 }
 
+// The file of the window patch of a route's step (1 based).
+inline std::filesystem::path PatchFile(const std::string& route, size_t step) {
+    return DamagedFilesMapDir() / "routes" / route / ("patch-" + std::to_string(step) + ".txt");
+}
+
 inline bool WriteRoute(const TRoute& route) {
     std::filesystem::create_directories(RouteFile(route.name).parent_path());
+    std::filesystem::create_directories(PatchFile(route.name, 0).parent_path());
     const std::filesystem::path partial = RouteFile(route.name).string() + ".partial";
     {
         std::ofstream out(partial);
         out << "start\t" << route.start << "\n";
-        for (const TRouteStep& s : route.steps) {
+        for (size_t i = 0; i < route.steps.size(); ++i) {
+            const TRouteStep& s = route.steps[i];
             const std::string keep = s.Flags();
+            std::string shown = "-";
+            if (!s.shown.Empty()) {
+                shown = PatchFile(route.name, i + 1).filename().string();
+                std::ofstream patch(PatchFile(route.name, i + 1));
+                patch << s.shown.Text();
+                if (!patch) return false;
+            }
             switch (s.kind) {
                 case TStepKind::kClick:
                     out << "click\t" << s.from << "\t" << s.x << "\t" << s.y << "\t" << s.taken
-                        << "\t" << s.shown.Text() << "\t" << keep << "\n";
+                        << "\t" << shown << "\t" << keep << "\n";
                     break;
                 case TStepKind::kDrag: {
                     out << "drag\t" << s.from << "\t" << s.x << "\t" << s.y << "\t";
                     for (size_t i = 0; i < s.through.size(); ++i)
                         out << (i ? " " : "") << s.through[i].x << "," << s.through[i].y;
-                    out << "\t" << s.taken << "\t" << s.shown.Text() << "\t" << keep << "\n";
+                    out << "\t" << s.taken << "\t" << shown << "\t" << keep << "\n";
                     break;
                 }
                 case TStepKind::kPoint:
@@ -257,6 +275,9 @@ inline bool ReadRoute(const std::string& name, TRoute& route) {
     if (!in) return false;
     route = TRoute{};
     route.name = name;
+    const auto Patch = [&](const std::string& field) {
+        return field == "-" ? TWindowPatch{} : TWindowPatch::InFile(PatchFile(name, 0).parent_path() / field);
+    };
     bool ended = false;
     for (std::string line; std::getline(in, line);) {
         std::vector<std::string> f = SplitTabs(line);
@@ -270,7 +291,7 @@ inline bool ReadRoute(const std::string& name, TRoute& route) {
                     std::stoi(f[3]),
                     {},
                     f[4],
-                    TWindowPatch::FromText(std::move(f[5]))};
+                    Patch(f[5])};
             step.SetFlags(f[6]);
             route.steps.push_back(std::move(step));
         } else if (f[0] == "drag" && f.size() == 8) {
@@ -280,7 +301,7 @@ inline bool ReadRoute(const std::string& name, TRoute& route) {
                     std::stoi(f[3]),
                     {},
                     f[5],
-                    TWindowPatch::FromText(std::move(f[6]))};
+                    Patch(f[6])};
             std::istringstream points(f[4]);
             char comma = 0;
             for (TPoint2 at; points >> at.x >> comma >> at.y;) step.through.push_back(at);

@@ -45,13 +45,21 @@ inline std::filesystem::path DamagedFilesArtifactsDir() {
 // what the mapping met.
 inline constexpr char kDamagedFilesSeed[] = "4711";
 
+// How many times as fast as the wall clock the program's game clock runs in
+// every run (QM_CLOCK_RATE): a row spends most of its time in the game's own
+// waits (the splash, the fades, a level's start). Twice: each of the
+// program's frames (one each 10 ms) is then a step of 20 ms of the game's,
+// the mapping's step, so that nothing the mapping saw drawn is stepped over.
+inline constexpr int kClockRate = 2;
+
 // The program's environment: its player data in home, its input log, the
 // seed, and SDL's dummy audio device, so that music and sounds are loaded as
 // with a sound card.
 inline std::vector<std::string> DamagedFilesEnvironment(const std::filesystem::path& home,
                                                         const std::string& inputLog) {
     return {AppAsanOptions(), "XDG_DATA_HOME=" + home.string(), "QM_INPUT_LOG=" + inputLog,
-            std::string("QM_RANDOM_SEED=") + kDamagedFilesSeed, "SDL_MOUSE_DOUBLE_CLICK_TIME=0",
+            std::string("QM_RANDOM_SEED=") + kDamagedFilesSeed,
+            "QM_CLOCK_RATE=" + std::to_string(kClockRate), "SDL_MOUSE_DOUBLE_CLICK_TIME=0",
             "SDL_AUDIODRIVER=dummy",
             // Mesa's software renderer draws each frame in the program's own
             // thread: rows run side by side, and a rasterizing thread per core
@@ -148,12 +156,12 @@ inline bool SameClick(const std::string& expected, const std::string& got) {
            (screen(expectedUp) != screen(expectedDown) || screen(gotUp) != screen(gotDown));
 }
 
-// The time of a "presented" line in milliseconds of the program's clock;
-// negative for another line.
+// The time of a "presented" line in milliseconds of the program's game
+// clock (the line tells the wall clock's); negative for another line.
 inline double PresentedAt(const std::string& line) {
     if (line.rfind("presented ", 0) != 0) return -1;
     try {
-        return std::stod(line.substr(10));
+        return std::stod(line.substr(10)) * kClockRate;
     } catch (const std::exception&) {
         return -1;
     }

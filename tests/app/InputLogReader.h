@@ -16,6 +16,7 @@ public:
 
     // Reads path from its start; the file may not exist yet.
     void Open(const std::string& path) {
+        if (in_.is_open()) in_.close();
         path_ = path;
         lines_.clear();
         partial_.clear();
@@ -23,17 +24,22 @@ public:
         revealsRunning_ = 0;
     }
 
-    // Takes in the complete lines written since the last look.
+    // Takes in the complete lines written since the last look. The file
+    // stays open from the first look that finds it: a driver looks every few
+    // milliseconds while many run side by side.
     void Poll() {
-        std::ifstream in(path_, std::ios::binary);
-        if (!in) return;
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
+        if (!in_.is_open()) {
+            in_.open(path_, std::ios::binary);
+            if (!in_.is_open()) return;
+        }
+        in_.clear();
+        in_.seekg(0, std::ios::end);
+        const std::streamoff size = in_.tellg();
         if (size <= offset_) return;
-        in.seekg(offset_);
+        in_.seekg(offset_);
         std::string chunk(size_t(size - offset_), '\0');
-        in.read(chunk.data(), std::streamsize(chunk.size()));
-        chunk.resize(size_t(in.gcount()));
+        in_.read(chunk.data(), std::streamsize(chunk.size()));
+        chunk.resize(size_t(in_.gcount()));
         offset_ += std::streamoff(chunk.size());
         partial_ += chunk;
         for (size_t end; (end = partial_.find('\n')) != std::string::npos;) {
@@ -127,6 +133,7 @@ private:
         }
     }
 
+    std::ifstream in_;
     std::string path_;
     std::vector<std::string> lines_;
     std::string partial_;

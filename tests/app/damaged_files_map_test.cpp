@@ -57,8 +57,9 @@ namespace fs = std::filesystem;
 
 const char* const kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
 
-// The game's clock per frame, as the program's at 50 frames a second.
-constexpr int kFrameMs = 20;
+// The game's clock per frame, as in the table's runs: the program's frame
+// (10 ms of the wall clock) at twice the wall clock's pace.
+constexpr int kFrameMs = 10 * kClockRate;
 // Frames the game runs on after a step's screens have settled before the
 // next step, so that what shows a little later (a picture is decoded when
 // it is first drawn) is taken with the step.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/TickPacer.h"
@@ -55,6 +56,31 @@ TEST(TickPacer, APeriodOfNothingIsTakenAsTheShortestOne) {
     TTickPacer pacer(0ms, start);
     pacer.Ticked(TTickOutcome::Frame, start);
     EXPECT_GT(pacer.Due(), start);  // the loop still sleeps between frames
+}
+
+// QM_CLOCK_RATE: a whole number from 1 to 8, or nothing; anything else is
+// refused (0) rather than read as far as it goes.
+TEST(GameClock, TheRateIsAWholeNumberFromOneToEight) {
+    const std::pair<const char*, uint32_t> cases[] = {
+        {nullptr, 1}, {"", 1},  {"1", 1},  {"2", 2},   {"8", 8},   {"0", 0},  {"9", 0},
+        {"10", 0},    {"-2", 0}, {"2x", 0}, {" 2", 0}, {"2.5", 0}, {"two", 0},
+    };
+    for (const auto& [text, rate] : cases) {
+        EXPECT_EQ(ClockRateFromText(text), rate) << (text ? text : "(unset)");
+    }
+}
+
+// The game's clock runs rate times as fast, and a step across the 32-bit
+// wrap is still the step.
+TEST(GameClock, RunsRateTimesAsFastAcrossTheWrap) {
+    EXPECT_EQ(GameClockMs(1000, 1), 1000u);
+    EXPECT_EQ(GameClockMs(1000, 2), 2000u);
+    for (const uint32_t rate : {1u, 2u, 8u}) {
+        const int64_t nearWrap = int64_t(0xFFFFFFFFull / rate) - 5;
+        const uint32_t before = GameClockMs(nearWrap, rate), after = GameClockMs(nearWrap + 10, rate);
+        EXPECT_LT(after, before) << "the count wrapped";
+        EXPECT_EQ(uint32_t(after - before), 10 * rate);
+    }
 }
 
 }  // namespace
