@@ -53,8 +53,8 @@ struct TPlaced {
 const TPlaced kLogoOnLogoScreen{"logo", 192, 234, {0, 0, 640, 200}};
 const TPlaced kProgressFrame{"progress_frame", 272, 484, {0, 0, 480, 28}};
 // The main menu's buttons, above their captions.
-const TPlaced kOptionsButton{"button_normal", 112, 346, {0, 0, 256, 18}};
-const TPlaced kProfilesButton{"button_normal", 112, 420, {0, 0, 256, 18}};
+const TPlaced kOptionsButton{"button_normal", 112, 336, {0, 0, 256, 18}};
+const TPlaced kProfilesButton{"button_normal", 112, 408, {0, 0, 256, 18}};
 const TPlaced kLargePanel{"panel_large", 192, 104, {0, 0, 640, 34}};
 const TPlaced kPanel{"panel", 256, 192, {0, 0, 512, 34}};
 const TPlaced kNameField{"field", 352, 352, {0, 0, 320, 40}};
