@@ -36,7 +36,9 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using TClock = TX11Driver::TClock;
 
-const milliseconds kScreenTimeout(20000);
+// A bound on a hang, not a wait: a sanitizer build on a busy machine may take
+// tens of seconds to its first frame.
+const milliseconds kScreenTimeout(60000);
 
 // A rectangle inside a picture, in the picture's pixels.
 struct TPart {
