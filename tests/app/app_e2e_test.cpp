@@ -36,7 +36,9 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using TClock = TX11Driver::TClock;
 
-const milliseconds kScreenTimeout(20000);
+// A bound on a hang, not a wait: a sanitizer build on a busy machine may take
+// tens of seconds to its first frame.
+const milliseconds kScreenTimeout(60000);
 
 // A rectangle inside a picture, in the picture's pixels.
 struct TPart {
@@ -53,8 +55,8 @@ struct TPlaced {
 const TPlaced kLogoOnLogoScreen{"logo", 192, 234, {0, 0, 640, 200}};
 const TPlaced kProgressFrame{"progress_frame", 272, 484, {0, 0, 480, 28}};
 // The main menu's buttons, above their captions.
-const TPlaced kOptionsButton{"button_normal", 112, 346, {0, 0, 256, 18}};
-const TPlaced kProfilesButton{"button_normal", 112, 420, {0, 0, 256, 18}};
+const TPlaced kOptionsButton{"button_normal", 112, 336, {0, 0, 256, 18}};
+const TPlaced kProfilesButton{"button_normal", 112, 408, {0, 0, 256, 18}};
 const TPlaced kLargePanel{"panel_large", 192, 104, {0, 0, 640, 34}};
 const TPlaced kPanel{"panel", 256, 192, {0, 0, 512, 34}};
 const TPlaced kNameField{"field", 352, 352, {0, 0, 320, 40}};

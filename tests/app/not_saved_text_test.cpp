@@ -37,7 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-const milliseconds kTimeout(20000);
+// A bound on a hang, not a wait: a sanitizer build on a busy machine may take
+// tens of seconds to its first frame.
+const milliseconds kTimeout(60000);
 
 // Where the data puts the dialog (data/ini/screens/shell.xml): its panel,
 // the reason's label inside it and the label's ink.

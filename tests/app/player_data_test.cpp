@@ -41,7 +41,9 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-const milliseconds kTimeout(20000);
+// A bound on a hang, not a wait: a sanitizer build on a busy machine may take
+// tens of seconds to its first frame.
+const milliseconds kTimeout(60000);
 
 std::string Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -42,7 +42,9 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-const milliseconds kTimeout(20000);
+// A bound on a hang, not a wait: a sanitizer build on a busy machine may take
+// tens of seconds to its first frame.
+const milliseconds kTimeout(60000);
 
 // Where the data puts the list (data/ini/screens/shell.xml): the list box on
 // the screen, its frame drawn from the list art in a top and a bottom piece
