@@ -55,6 +55,19 @@ public:
     }
     const std::vector<std::string>& Lines() const { return lines_; }
 
+    // The last count lines that say what the program did (not when it
+    // drew), each on a line of its own, indented: for a failure's message.
+    std::string Tail(size_t count) {
+        Poll();
+        std::vector<const std::string*> told;
+        for (const std::string& line : lines_)
+            if (line.rfind("presented ", 0) != 0 && line.rfind("taken ", 0) != 0) told.push_back(&line);
+        std::string tail;
+        for (size_t i = told.size() > count ? told.size() - count : 0; i < told.size(); ++i)
+            tail += "\n  " + *told[i];
+        return tail;
+    }
+
     // Looks at the log every few milliseconds until check(lines) holds or
     // alive() stops holding (the program ended) or the timeout passes.
     template <class Check, class Alive>

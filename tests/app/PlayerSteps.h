@@ -26,18 +26,7 @@ public:
                                        std::to_string(driver_.ExitStatus()) + ")";
     }
 
-    // The last lines that say what the program did (not when it drew).
-    std::string InputLogTail() {
-        inputLog_.Poll();
-        std::vector<std::string> told;
-        for (const std::string& line : inputLog_.Lines())
-            if (line.rfind("presented ", 0) != 0 && line.rfind("taken ", 0) != 0)
-                told.push_back(line);
-        std::string tail;
-        for (size_t i = told.size() > 8 ? told.size() - 8 : 0; i < told.size(); ++i)
-            tail += "\n  " + told[i];
-        return tail;
-    }
+    std::string InputLogTail() { return inputLog_.Tail(8); }
 
     // Waits until the program says it shows stack (bottom first) with its
     // top screen taking clicks.

@@ -269,18 +269,7 @@ protected:
                (report.empty() ? "" : ": " + report) + ")";
     }
 
-    // The last lines that say what the program did (not when it drew).
-    std::string LogTail() {
-        log_.Poll();
-        std::vector<std::string> told;
-        for (const std::string& line : log_.Lines())
-            if (line.rfind("presented ", 0) != 0 && line.rfind("taken ", 0) != 0)
-                told.push_back(line);
-        std::string tail;
-        for (size_t i = told.size() > 10 ? told.size() - 10 : 0; i < told.size(); ++i)
-            tail += "\n  " + told[i];
-        return tail;
-    }
+    std::string LogTail() { return log_.Tail(10); }
 
     size_t Notices() const {
         return size_t(
