@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -632,23 +631,6 @@ protected:
 
     void Walk(const std::string& name);
 
-    void Dump(const Ref<IWidget>& w, const std::string& path, int depth) {
-        if (!w || depth > 9) return;
-        std::printf("DUMP %s%s%s\n", path.c_str(), w->GetVisible() ? "" : " (hidden)",
-                    w->GetMouseStop() ? " [stop]" : "");
-        const Ref<IWidgetCollection> children = w->GetChildren();
-        for (int32_t i = 0; children && i < children->GetCount(); ++i) {
-            const Ref<IWidget> c = children->GetWidgetByIndex(i);
-            if (c) Dump(c, path + "/" + c->GetName(), depth + 1);
-        }
-    }
-    void DumpTop() {
-        if (!std::getenv("QM_MAP_DUMP")) return;
-        const Ref<IGameScreenSlave> top = game_->Top();
-        std::printf("DUMP stack %s\n", game_->StackNames().c_str());
-        if (top) Dump(top->GetWindowWidget(), "", 0);
-    }
-
     void Finish() {
         EndStep();
         route_.end = game_->StackNames();
@@ -877,7 +859,6 @@ void RouteMapping::Walk(const std::string& name) {
 
 TEST_P(RouteMapping, OpensTheFilesItNeeds) {
     Walk(GetParam());
-    DumpTop();
     ASSERT_FALSE(HasFatalFailure());
     Finish();
 }
