@@ -140,10 +140,6 @@ inline std::string MakeTempFolder(const char* tag) {
     return pattern;
 }
 
-inline Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-}
-
 // One game started on `definition` (a whole "game.xml"), its player data in
 // a folder of its own, the profile "bench" current; both folders go with it.
 class TBenchGame {

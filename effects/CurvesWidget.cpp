@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/base/Log.h"
+#include "core/base/SafeConvert.h"
 #include "core/persist/ValueText.h"
 #include "effects/ParticlesCommon.h"
 
@@ -13,11 +14,6 @@ namespace {
 // The area a curve may cover.
 constexpr int32_t kCurveAreaWidth = 800;
 constexpr int32_t kCurveAreaHeight = 600;
-
-int32_t Clamp32(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
-}
 
 }  // namespace
 
@@ -237,8 +233,8 @@ void TCurveWidget::RedrawCurve() {
         if (smooth_) {
             antialiaser_->AddPointF(float(x - bounds.left), float(y - bounds.top), target);
         } else {
-            StampBrush(brushPicture_.get(), target, Clamp32(int64_t{RoundInt(x)} - bounds.left),
-                       Clamp32(int64_t{RoundInt(y)} - bounds.top), GetTransparentLevel());
+            StampBrush(brushPicture_.get(), target, ClampToInt32(int64_t{RoundInt(x)} - bounds.left),
+                       ClampToInt32(int64_t{RoundInt(y)} - bounds.top), GetTransparentLevel());
         }
     }
     if (smooth_) antialiaser_->Flush(target);
@@ -263,8 +259,8 @@ void TCurveWidget::StampBrush(ISurface* brush, ISurface* target, int32_t x, int3
 }
 
 void TCurveWidget::AntialiasStamp(int32_t x, int32_t y, double coverage, ISurface* target) {
-    StampBrush(brushPicture_.get(), target, Clamp32(int64_t{x} + brushLeft_),
-               Clamp32(int64_t{y} + brushTop_), ClampChannel(255 * coverage));
+    StampBrush(brushPicture_.get(), target, ClampToInt32(int64_t{x} + brushLeft_),
+               ClampToInt32(int64_t{y} + brushTop_), ClampChannel(255 * coverage));
 }
 
 void TCurveWidget::Render(ISurface& surface, int32_t x, int32_t y) {
@@ -286,7 +282,7 @@ bool TCurveWidget::ContainsPoint(int32_t x, int32_t y, bool ignoreVisible) {
     // The curve surface lies at the bounds' corner in the owner's content.
     const TRect bounds = GetBounds();
     uint32_t pixel = 0;  // left as it is outside the surface
-    curveSurface_->GetPixel(Clamp32(int64_t{x} - bounds.left), Clamp32(int64_t{y} - bounds.top),
+    curveSurface_->GetPixel(ClampToInt32(int64_t{x} - bounds.left), ClampToInt32(int64_t{y} - bounds.top),
                             pixel);
     return (pixel >> 24) != 0;
 }

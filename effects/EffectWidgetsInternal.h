@@ -11,12 +11,6 @@
 
 namespace effect_widgets {
 
-// A 64-bit value brought into the 32-bit range.
-inline int32_t ClampToInt32(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
-}
-
 // a + b, kept inside the 32-bit range.
 inline int32_t AddClamped(int32_t a, int32_t b) {
     return ClampToInt32(int64_t{a} + b);

@@ -6,16 +6,8 @@
 
 #include "core/base/Log.h"
 #include "core/base/Random.h"
+#include "core/base/SafeConvert.h"
 #include "functions/ParamSpaces.h"
-
-namespace {
-
-int32_t Clamp32(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
-}
-
-}  // namespace
 
 int32_t RandomSigned(int32_t n) {
     if (n >= 0) return Random(n);
@@ -37,12 +29,12 @@ Ref<IFunction> LoadChildFunction(const Ref<IHierStorage>& storage) {
 }
 
 TRect PlaceRect(int64_t left, int64_t top, int64_t width, int64_t height) {
-    return {Clamp32(left), Clamp32(top), Clamp32(left + width), Clamp32(top + height)};
+    return {ClampToInt32(left), ClampToInt32(top), ClampToInt32(left + width), ClampToInt32(top + height)};
 }
 
 TRect MoveRect(const TRect& rect, int64_t dx, int64_t dy) {
-    return {Clamp32(rect.left + dx), Clamp32(rect.top + dy), Clamp32(rect.right + dx),
-            Clamp32(rect.bottom + dy)};
+    return {ClampToInt32(rect.left + dx), ClampToInt32(rect.top + dy), ClampToInt32(rect.right + dx),
+            ClampToInt32(rect.bottom + dy)};
 }
 
 TRect UniteRect(const TRect& a, const TRect& b) {

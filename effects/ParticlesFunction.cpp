@@ -4,17 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/SafeConvert.h"
 #include "core/object/GeneralClasses.h"
 #include "functions/FunctionClasses.h"
-
-namespace {
-
-int32_t Clamp32(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
-}
-
-}  // namespace
 
 TFunctionParticleSystem::TFunctionParticleSystem() : space_(CreateObject<TParamSpace>()) {}
 
@@ -185,9 +177,9 @@ void TFunctionParticleSystem::DoUpdate(int32_t elapsedMs) {
             const int64_t run = std::min<int64_t>(steps, kMaxStepsPerFrame);
             stepAccumulator_ -= steps * deltaStep_;
             SetCurrentTime(
-                Clamp32(int64_t{GetCurrentTime()} - elapsedMs + (steps - run) * deltaStep_));
+                ClampToInt32(int64_t{GetCurrentTime()} - elapsedMs + (steps - run) * deltaStep_));
             for (int64_t i = 0; i < run; ++i) {
-                SetCurrentTime(Clamp32(int64_t{GetCurrentTime()} + deltaStep_));
+                SetCurrentTime(ClampToInt32(int64_t{GetCurrentTime()} + deltaStep_));
                 if (GetCurrentTime() < 0) continue;
                 if (function_) function_->SetInput(0, GetCurrentTime());
                 EmitParticles(std::min(deltaStep_, GetCurrentTime()));

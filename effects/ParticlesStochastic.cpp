@@ -6,18 +6,14 @@
 #include <numbers>
 
 #include "core/base/Random.h"
+#include "core/base/SafeConvert.h"
 #include "core/object/GeneralClasses.h"
 
 namespace {
 
-int32_t Clamp32(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
-}
-
 // low + Random(high - low), the difference kept inside 32 bits.
 int32_t DrawBetween(int32_t low, int32_t high) {
-    return Clamp32(int64_t{low} + RandomSigned(Clamp32(int64_t{high} - low)));
+    return ClampToInt32(int64_t{low} + RandomSigned(ClampToInt32(int64_t{high} - low)));
 }
 
 uint32_t Channel(uint32_t color, int shift) {
@@ -71,7 +67,7 @@ void TParticleSystem::RunEmission(int32_t elapsedMs) {
     // so in frames without a step the age keeps the frame's time as well.
     const int64_t steps = stepAccumulator_ / deltaStep_;
     stepAccumulator_ -= steps * deltaStep_;
-    SetCurrentTime(Clamp32(int64_t{GetCurrentTime()} - elapsedMs + steps * deltaStep_));
+    SetCurrentTime(ClampToInt32(int64_t{GetCurrentTime()} - elapsedMs + steps * deltaStep_));
     const int64_t run = std::min<int64_t>(steps, kMaxStepsPerFrame);
     for (int64_t i = 0; i < run; ++i) EmitParticles(deltaStep_);
 }
@@ -160,8 +156,8 @@ void TStochasticParticleSystem::DoUpdate(int32_t elapsedMs) {
         const int32_t y = RoundInt(particle->y);
         left = std::min(left, x);
         top = std::min(top, y);
-        right = std::max(right, Clamp32(int64_t{x} + w));
-        bottom = std::max(bottom, Clamp32(int64_t{y} + h));
+        right = std::max(right, ClampToInt32(int64_t{x} + w));
+        bottom = std::max(bottom, ClampToInt32(int64_t{y} + h));
     }
     SetBounds(MoveRect({left, top, right, bottom}, RoundInt(GetLeft()), RoundInt(GetTop())));
 }
@@ -169,11 +165,11 @@ void TStochasticParticleSystem::DoUpdate(int32_t elapsedMs) {
 void TStochasticParticleSystem::DrawRanges(TStochasticParticle& particle) {
     particle.lifetime = DrawBetween(lifetimeMin_, lifetimeMax_);
     particle.speed = DrawBetween(speedMin_, speedMax_);
-    particle.direction = Clamp32(int64_t{direction_} - spread_ / 2 + RandomSigned(spread_));
+    particle.direction = ClampToInt32(int64_t{direction_} - spread_ / 2 + RandomSigned(spread_));
     const int32_t low = std::min(gravityMin_, gravityMax_);
     particle.gravity =
-        Clamp32(int64_t{low} +
-                RandomSigned(Clamp32(std::abs(int64_t{gravityMax_} - int64_t{gravityMin_}))));
+        ClampToInt32(int64_t{low} +
+                RandomSigned(ClampToInt32(std::abs(int64_t{gravityMax_} - int64_t{gravityMin_}))));
     const double theta = particle.direction * std::numbers::pi / 180;
     particle.cosine = std::cos(theta);
     particle.sine = std::sin(theta);
@@ -192,8 +188,8 @@ std::unique_ptr<TParticle> TStochasticParticleSystem::CreateParticle() {
     auto particle = std::make_unique<TStochasticParticle>();
     const double a = RandomSigned(360) * std::numbers::pi / 180;
     const int32_t r = RandomSigned(GetEmissionRadius());
-    particle->startX = Clamp32(int64_t{GetEmissionX()} + RoundInt(r * std::cos(a)));
-    particle->startY = Clamp32(int64_t{GetEmissionY()} + RoundInt(r * std::sin(a)));
+    particle->startX = ClampToInt32(int64_t{GetEmissionX()} + RoundInt(r * std::cos(a)));
+    particle->startY = ClampToInt32(int64_t{GetEmissionY()} + RoundInt(r * std::sin(a)));
     particle->x = particle->startX;
     particle->y = particle->startY;
     DrawRanges(*particle);
@@ -209,7 +205,7 @@ std::unique_ptr<TParticle> TStochasticParticleSystem::CreateParticle() {
 
 void TStochasticParticleSystem::UpdateParticle(TParticle& base, int32_t elapsedMs) {
     TStochasticParticle& p = static_cast<TStochasticParticle&>(base);
-    p.age = Clamp32(int64_t{p.age} + elapsedMs);
+    p.age = ClampToInt32(int64_t{p.age} + elapsedMs);
     const double age = p.age;
     p.x = double(int64_t{p.startX} + RoundInt(p.speed * p.cosine * age / 1000));
     p.y = double(int64_t{p.startY} + RoundInt(p.speed * p.sine * age / 1000) +
@@ -297,8 +293,8 @@ std::unique_ptr<TParticle> TMonteCarloParticleSystem::CreateParticle() {
     if (!samplingSurface_) return nullptr;
     constexpr int kTries = 8;
     constexpr uint32_t kMinAlpha = 20;
-    const int32_t width = Clamp32(samplingRect_.Width());
-    const int32_t height = Clamp32(samplingRect_.Height());
+    const int32_t width = ClampToInt32(samplingRect_.Width());
+    const int32_t height = ClampToInt32(samplingRect_.Height());
     int32_t dx = 0, dy = 0;
     uint32_t pixel = 0;
     bool found = false;
@@ -311,8 +307,8 @@ std::unique_ptr<TParticle> TMonteCarloParticleSystem::CreateParticle() {
     }
     if (!found) return nullptr;
     auto particle = std::make_unique<TStochasticParticle>();
-    particle->startX = Clamp32(int64_t{samplingRect_.left} + dx);
-    particle->startY = Clamp32(int64_t{samplingRect_.top} + dy);
+    particle->startX = ClampToInt32(int64_t{samplingRect_.left} + dx);
+    particle->startY = ClampToInt32(int64_t{samplingRect_.top} + dy);
     particle->x = particle->startX;
     particle->y = particle->startY;
     DrawRanges(*particle);

@@ -3,7 +3,6 @@
 #include "core/base/Random.h"
 #include "effects/EffectWidgetsInternal.h"
 
-using effect_widgets::ClampToInt32;
 using effect_widgets::IntFromVariant;
 
 // ---------------------------------------------------------------------------

@@ -107,12 +107,12 @@ void TSequienceTransitionEffectWdiget::SetIndex(int64_t index) {
     if (cycle && count > 0) index %= count;
     if (index == index_) return;
     if (const Ref<IWidget> old =
-            Children().GetWidgetByIndex(effect_widgets::ClampToInt32(index_))) {
+            Children().GetWidgetByIndex(ClampToInt32(index_))) {
         old->SetVisible(false);
         old->SetPaused(true);
     }
     index_ = index;
-    const Ref<IWidget> child = Children().GetWidgetByIndex(effect_widgets::ClampToInt32(index_));
+    const Ref<IWidget> child = Children().GetWidgetByIndex(ClampToInt32(index_));
     if (!child) return;
     child->SetProperty("surface1", Variant(GetSurface1()));
     child->SetProperty("surface2", Variant(GetSurface2()));

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool g_on = false;
+bool g_inputLogOn = false;
 TInputLogSink g_sink;
 std::string g_screen;
 std::string g_taker;
@@ -54,20 +54,20 @@ void OpenInputLogFromEnvironment() {
 
 void SetInputLogSink(TInputLogSink sink) {
     g_sink = std::move(sink);
-    g_on = static_cast<bool>(g_sink);
+    g_inputLogOn = static_cast<bool>(g_sink);
     g_opened = std::chrono::steady_clock::now();
 }
 
 bool InputLogOn() {
-    return g_on;
+    return g_inputLogOn;
 }
 
 void InputLogLine(std::string_view line) {
-    if (g_on) g_sink(line);
+    if (g_inputLogOn) g_sink(line);
 }
 
 void InputLogTimeLine(std::string_view word) {
-    if (!g_on) return;
+    if (!g_inputLogOn) return;
     const std::chrono::duration<double, std::milli> since =
         std::chrono::steady_clock::now() - g_opened;
     char text[32];

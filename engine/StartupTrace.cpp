@@ -17,7 +17,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-bool g_on = false;
+bool g_traceOn = false;
 TClock::time_point g_origin;
 std::string g_atPresent;
 bool g_lastAtPresent = false;
@@ -53,8 +53,8 @@ double MillisecondsSinceExec() {
 
 void StartupTraceBegin() {
     const char* value = std::getenv("QM_STARTUP_TRACE");
-    g_on = value && *value && std::string_view(value) != "0";
-    if (!g_on) return;
+    g_traceOn = value && *value && std::string_view(value) != "0";
+    if (!g_traceOn) return;
     const double beforeMain = MillisecondsSinceExec();
     // The origin is moved back by the time before main, so that every line
     // counts from the process's start.
@@ -66,29 +66,29 @@ void StartupTraceBegin() {
 }
 
 bool StartupTraceOn() {
-    return g_on;
+    return g_traceOn;
 }
 
 void StartupTrace(std::string_view step) {
-    if (!g_on) return;
+    if (!g_traceOn) return;
     const double ms = std::chrono::duration<double, std::milli>(TClock::now() - g_origin).count();
     Log("STARTUP", Milliseconds(ms) + ": " + std::string(step));
 }
 
 void StartupTraceEnd(std::string_view step) {
     StartupTrace(step);
-    g_on = false;
+    g_traceOn = false;
 }
 
 void StartupTraceAtPresent(std::string_view step, bool last) {
-    if (!g_on) return;
+    if (!g_traceOn) return;
     if (!g_atPresent.empty()) g_atPresent += "; ";
     g_atPresent += step;
     g_lastAtPresent = g_lastAtPresent || last;
 }
 
 void StartupTracePresented() {
-    if (!g_on || g_atPresent.empty()) return;
+    if (!g_traceOn || g_atPresent.empty()) return;
     const std::string step = std::exchange(g_atPresent, std::string());
     if (g_lastAtPresent) {
         StartupTraceEnd(step);

@@ -15,7 +15,6 @@ namespace expr {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // Comparisons treat values closer than this as equal (in double precision).
 constexpr double kTolerance = 1e-30;
 

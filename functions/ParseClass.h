@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -350,6 +351,8 @@ using TExprCollection = TNoOwnerCollection<TExprWord>;
 
 // pi rounded to a single.
 inline constexpr float kPi = 3.14159265358979323846f;
+// The value of an operation that has none.
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Routines of the built-in vocabulary (a, b, c: arguments 0, 1, 2).
 void FuncAdd(TExprRec& rec);       // a + b

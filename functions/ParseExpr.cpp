@@ -16,7 +16,6 @@ using namespace expr;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr const char* kErrorPrefix = "Error in math expression: ";
 // Deeper bracket nesting is refused: the compiler recurses per level, and
 // data must not be able to exhaust the stack.

@@ -8,16 +8,6 @@
 #include "engine/EngineStartup.h"
 #include "widgets/TextWidget.h"
 
-namespace {
-
-int32_t Clamp32(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
-
-}  // namespace
-
 const TPropertyTable& THighScoresGridControl::Table() {
     using G = THighScoresGridControl;
     // clang-format off
@@ -126,7 +116,7 @@ void THighScoresGridControl::Render(ISurface& surface, int32_t x, int32_t y) {
             const int64_t left = int64_t{SaturatingRound<int32_t>(cell->GetLeft())} + x;
             const int64_t top =
                 int64_t{SaturatingRound<int32_t>(cell->GetTop())} + y + int64_t{r} * rowHeight_;
-            cell->Render(surface, Clamp32(left), Clamp32(top));
+            cell->Render(surface, ClampToInt32(left), ClampToInt32(top));
         }
     }
 }

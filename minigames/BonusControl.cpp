@@ -9,16 +9,13 @@
 #include "core/base/Log.h"
 #include "core/base/Random.h"
 #include "core/base/SafeConvert.h"
+#include "core/persist/Params.h"
 #include "engine/EngineStartup.h"  // FormatThousands
 #include "game/HighScores.h"
 #include "nonogram/GameServices.h"
 #include "nonogram/GridDefs.h"
 
 namespace {
-
-Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-}
 
 // A value written as a whole number (a number, or a text of digits); false
 // for anything else, so bad data never raises out of a command or a frame.
@@ -30,11 +27,6 @@ bool ReadWhole(const Variant& value, int64_t& number) {
     if (!TryTextToFloat(value.ToString(), d) || !std::isfinite(d)) return false;
     number = static_cast<int64_t>(std::clamp(d, -9e15, 9e15));
     return true;
-}
-
-int32_t ClampToInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
 }
 
 int32_t WholeOr(const Variant& value, int32_t fallback) {

@@ -6,6 +6,7 @@
 #include "core/base/AsciiText.h"
 #include "core/base/Log.h"
 #include "core/base/ParamStringUtils.h"
+#include "core/persist/Params.h"
 #include "core/storage/XMLStorage.h"
 #include "game/HighScores.h"
 #include "minigames/BonusControl.h"
@@ -15,16 +16,12 @@
 
 namespace {
 
-Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-}
-
-Variant ParamOf(const Ref<IParamCollection>& params, const char* name) {
+Variant ScreenParam(const Ref<IParamCollection>& params, const char* name) {
     return params ? params->GetValue(name, Variant()) : Variant();
 }
 
 // A whole number from a number or a text of digits; fallback otherwise.
-int32_t WholeOr(const Variant& value, int32_t fallback) {
+int32_t WholeOrFallback(const Variant& value, int32_t fallback) {
     if (value.IsUnassigned()) return fallback;
     int64_t number = 0;
     if (value.IsString()) {
@@ -98,12 +95,12 @@ void TQuillmarchGameScreenGameBonus::DetachOwner() {
 
 void TQuillmarchGameScreenGameBonus::BeforeShow(const Ref<IParamCollection>& params) {
     TGameScreen::BeforeShow(params);
-    levelName_ = TextOrEmpty(ParamOf(params, "LevelName"));
-    rounds_ = WholeOr(ParamOf(params, "rounds"), 0);
-    hints_ = WholeOr(ParamOf(params, "hints"), 0);
-    errorsAllowed_ = WholeOr(ParamOf(params, "error_pos"), 0);
-    bgImage_ = TextOrEmpty(ParamOf(params, "bg_image"));
-    totalLevelTime_ = WholeOr(ParamOf(params, "total_leveltime"), 0);
+    levelName_ = TextOrEmpty(ScreenParam(params, "LevelName"));
+    rounds_ = WholeOrFallback(ScreenParam(params, "rounds"), 0);
+    hints_ = WholeOrFallback(ScreenParam(params, "hints"), 0);
+    errorsAllowed_ = WholeOrFallback(ScreenParam(params, "error_pos"), 0);
+    bgImage_ = TextOrEmpty(ScreenParam(params, "bg_image"));
+    totalLevelTime_ = WholeOrFallback(ScreenParam(params, "total_leveltime"), 0);
     LoadBonusResources(levelName_, bgImage_);
     ResetBonusLayout(params);
 }
@@ -144,7 +141,7 @@ void TQuillmarchGameScreenGameBonus::ResetBonusLayout(const Ref<IParamCollection
         if (const Ref<IWidget> widget = FindWidget(path)) action(widget);
     };
     each("bg_group", [&](const Ref<IWidget>& w) {
-        w->SetProperty("bg_image", Variant(TextOrEmpty(ParamOf(params, "bg_image"))));
+        w->SetProperty("bg_image", Variant(TextOrEmpty(ScreenParam(params, "bg_image"))));
     });
     each("bg_group/blackout", [](const Ref<IWidget>& w) { w->SetTransparentLevel(0); });
     for (const char* path :
@@ -274,7 +271,7 @@ void TQuillmarchGameScreenGameBonus::HandleEvent(const Ref<IWidget>& sender, int
     } else if (name == "control_game_nonogram" &&
                (code == kEventBonusWon || code == kEventBonusFailed)) {
         levelCompleted_ = code == kEventBonusWon ? "yes" : "no";
-        levelTotalPoints_ = WholeOr(ParamOf(params, "level_total_points"), 0);
+        levelTotalPoints_ = WholeOrFallback(ScreenParam(params, "level_total_points"), 0);
         ShowGameScreen("GS_StatNonogramBonus", params);
     }
 }
@@ -283,7 +280,7 @@ void TQuillmarchGameScreenGameBonus::ChildScreenClosed(const std::string& screen
                                                        const Ref<IParamCollection>& results) {
     TGameScreen::ChildScreenClosed(screenName, results);
     const Ref<IInterface> self(static_cast<IGameScreenSlave*>(this));
-    const auto button = [&](const char* key) { return TextOrEmpty(ParamOf(results, key)); };
+    const auto button = [&](const char* key) { return TextOrEmpty(ScreenParam(results, key)); };
     if (screenName == "GS_StatNonogramBonus") {
         SendToControl(kBonusCommandClear, nullptr);
         const Ref<IParamCollection> out = NewParams();
@@ -430,8 +427,8 @@ void TQuillmarchGameScreenMainBonus::EnterHighScore(const Ref<IParamCollection>&
     const Ref<IHighScores> scores = owner ? owner->GetHighScores() : nullptr;
     if (!scores) return;
     scores->ResetLastAdded();
-    const int32_t score = WholeOr(ParamOf(results, "level_total_points"), 0);
-    const std::string table = TextOrEmpty(ParamOf(results, "LevelName"));
+    const int32_t score = WholeOrFallback(ScreenParam(results, "level_total_points"), 0);
+    const std::string table = TextOrEmpty(ScreenParam(results, "LevelName"));
     if (!scores->IsHighScore(score, table)) return;
     const Ref<IUserProfileCollection> profiles = owner->GetUserProfiles();
     const Ref<IUserProfile> profile = profiles ? profiles->GetCurrent() : nullptr;

@@ -9,13 +9,8 @@ using namespace mosaic;
 
 namespace {
 
-constexpr char kPiece[] = "picture";
 constexpr int32_t kMsPerPixel = 5;
 constexpr int32_t kLongestFlightMs = 500;
-
-Ref<IWidget> PieceOf(const Ref<IWidget>& cell) {
-    return cell ? cell->FindWidget(kPiece) : nullptr;
-}
 
 void SetCellState(const Ref<IWidget>& cell, int32_t state) {
     SetPropertyOf(cell, "state", Variant(state));

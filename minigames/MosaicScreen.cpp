@@ -18,12 +18,7 @@ using namespace mosaic;
 
 namespace {
 
-constexpr char kPiece[] = "picture";
 constexpr char kMarkerName[] = "selected";
-
-Ref<IWidget> PieceOf(const Ref<IWidget>& cell) {
-    return cell ? cell->FindWidget(kPiece) : nullptr;
-}
 
 bool HasState(const Ref<IWidget>& cell, int32_t state) {
     return PropertyOf(cell, "state") == Variant(state);

@@ -1,5 +1,5 @@
-// Small helpers the mosaic's classes share: new parameter collections and
-// values read from data, where a value that is no number must never stop a
+// Small helpers the mosaic's classes share: a cell's piece and values read
+// from data, where a value that is no number must never stop a
 // frame or reach the drawing as NaN.
 #pragma once
 
@@ -16,10 +16,6 @@
 
 namespace mosaic {
 
-inline Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-}
-
 // The value rounded to a whole number (halves to even, saturating).
 inline int32_t RoundedIntOf(const Variant& value, int32_t fallback = 0) {
     const double number = FiniteNumberOr(value, double(fallback));
@@ -34,6 +30,12 @@ inline Variant PropertyOf(const Ref<IWidget>& widget, const std::string& name) {
     } catch (const Exception&) {
         return {};
     }
+}
+
+// The piece a mosaic cell holds, by the name the data gives it.
+inline constexpr char kPiece[] = "picture";
+inline Ref<IWidget> PieceOf(const Ref<IWidget>& cell) {
+    return cell ? cell->FindWidget(kPiece) : nullptr;
 }
 
 inline void SetPropertyOf(const Ref<IWidget>& widget, const std::string& name,

@@ -7,14 +7,12 @@
 
 #include "core/base/AsciiText.h"
 #include "core/base/Log.h"
+#include "core/base/SafeConvert.h"
+#include "core/persist/Params.h"
 #include "nonogram/GameServices.h"
 #include "widgets/StateScenario.h"
 
 namespace {
-
-Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-}
 
 // A level's value written as a whole number; 0 (and false) for anything
 // else, so a broken level file never stops a frame.
@@ -32,11 +30,6 @@ Ref<IParamCollection> StartFinishedParams() {
     const Ref<IParamCollection> params = NewParams();
     params->SetValue("scenario_to_finalize", Variant("scenario_start_level"));
     return params;
-}
-
-int32_t ClampToInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
 }
 
 double ReadNumber(const Variant& value) {

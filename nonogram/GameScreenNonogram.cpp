@@ -3,16 +3,13 @@
 #include "core/base/AsciiText.h"
 #include "core/base/Log.h"
 #include "core/lang/MultiLanguages.h"
+#include "core/persist/Params.h"
 #include "engine/InputLog.h"
 #include "nonogram/ControlGameNonogram.h"
 #include "nonogram/LevelDefs.h"
 #include "widgets/ImageWidgets.h"
 
 namespace {
-
-Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-}
 
 std::string Value(const Ref<IParamCollection>& params, const char* name, const char* fallback) {
     return params ? TextOrEmpty(params->GetValue(name, Variant(fallback))) : std::string(fallback);

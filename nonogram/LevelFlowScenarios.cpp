@@ -9,10 +9,6 @@
 
 namespace {
 
-Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-}
-
 // A property read as a number; 0 for no value or one that is not a finite
 // number.
 int32_t Whole(const Variant& value) {

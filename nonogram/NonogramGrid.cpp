@@ -1,3 +1,4 @@
+#include "core/persist/Params.h"
 #include "nonogram/NonogramGrid.h"
 
 #include <algorithm>
@@ -5,18 +6,6 @@
 #include <limits>
 
 namespace {
-
-// Sets a widget's value by name. Digits and cells made from data keep the
-// board's values as their extra parameters: a name the widget does not take
-// otherwise becomes one.
-void SetValue(const Ref<IWidget>& widget, const std::string& name, const Variant& value) {
-    widget->SetProperty(name, value);
-    if (widget->GetProperty(name).IsUnassigned()) widget->SetExtraParam(name, value);
-}
-
-Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-}
 
 // Adds a widget to a group's children; false when the group refused it (a
 // child of the same name is there already).
@@ -29,6 +18,11 @@ bool AddChild(const Ref<IWidget>& group, const Ref<IWidget>& widget) {
 }
 
 }  // namespace
+
+void SetBoardValue(const Ref<IWidget>& widget, const std::string& name, const Variant& value) {
+    widget->SetProperty(name, value);
+    if (widget->GetProperty(name).IsUnassigned()) widget->SetExtraParam(name, value);
+}
 
 void TNonogramGrid::ClearGroup(const Ref<IWidget>& group) {
     const Ref<IWidgetCollection> children = group ? group->GetChildren() : nullptr;
@@ -98,8 +92,8 @@ bool TNonogramGrid::Layout(const Ref<IWidget>& cells, const Ref<IWidget>& digits
                 g.startY + r * (g.regularShift + cell->GetHeight()) + g.fivefoldShift * (r / 5);
             cell->SetLeft(left);
             cell->SetTop(top);
-            SetValue(cell, "row", Variant(r));
-            SetValue(cell, "col", Variant(c));
+            SetBoardValue(cell, "row", Variant(r));
+            SetBoardValue(cell, "col", Variant(c));
             cell->SetProperty("state", Variant(std::string("closed")));
             if (!cells || !AddChild(cells, cell)) {
                 return refuse("the cell " + std::to_string(r) + "_" + std::to_string(c) +
@@ -142,12 +136,12 @@ bool TNonogramGrid::Layout(const Ref<IWidget>& cells, const Ref<IWidget>& digits
             digit->SetLeft(anchor->GetLeft());
         }
         const Variant orderText{std::string(order)};
-        SetValue(digit, "order", orderText);
-        SetValue(digit, "orderon", orderText);
-        SetValue(digit, "row", Variant(row));
-        SetValue(digit, "rowon", Variant(row));
-        SetValue(digit, "col", Variant(col));
-        SetValue(digit, "colon", Variant(col));
+        SetBoardValue(digit, "order", orderText);
+        SetBoardValue(digit, "orderon", orderText);
+        SetBoardValue(digit, "row", Variant(row));
+        SetBoardValue(digit, "rowon", Variant(row));
+        SetBoardValue(digit, "col", Variant(col));
+        SetBoardValue(digit, "colon", Variant(col));
         if (!digits || !AddChild(digits, digit)) return;
         line.push_back(
             {clue.key, Weak<IWidget>(digit), Weak<IWidget>(digit->FindWidget("digit_on"))});
@@ -281,7 +275,7 @@ void TNonogramGrid::UpdateLine(const TLineDigits& line, bool finished,
     }
     for (int32_t key : crossed) {
         if (const Ref<IWidget> widget = FindDigit(line, key)) {
-            SetValue(widget, "crossed", Variant(-1));
+            SetBoardValue(widget, "crossed", Variant(-1));
         }
     }
 }

@@ -37,6 +37,11 @@
 // whose cells show no colour).
 enum class TCellFactories : uint8_t { kPerColour, kPerSize };
 
+// Sets a widget's value by name. Digits and cells made from data keep the
+// board's values as their extra parameters: a name the widget does not take
+// otherwise becomes one.
+void SetBoardValue(const Ref<IWidget>& widget, const std::string& name, const Variant& value);
+
 class TNonogramGrid {
 public:
     // Kills and removes every child of a group.

@@ -7,14 +7,11 @@
 
 #include "core/base/Log.h"
 #include "core/base/SafeConvert.h"
+#include "core/persist/Params.h"
 #include "engine/EngineStartup.h"  // FormatThousands
 #include "widgets/LabelControls.h"
 
 namespace {
-
-Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-}
 
 // A whole number written as text or held as a number; false for anything
 // else (absent, empty, words, not finite).
@@ -37,11 +34,6 @@ bool ReadWholeNumber(const Variant& value, int64_t& number) {
     } catch (const std::exception&) {
         return false;
     }
-}
-
-int32_t ClampToInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
 }
 
 Variant Param(const Ref<IParamCollection>& params, const std::string& name,
@@ -87,7 +79,7 @@ void ClearChildren(const Ref<IWidget>& widget) {
     if (children) children->Clear();
 }
 
-void AddChild(const Ref<IWidget>& parent, const Ref<IWidget>& child) {
+void AppendChild(const Ref<IWidget>& parent, const Ref<IWidget>& child) {
     const Ref<IWidgetCollection> children = parent ? parent->GetChildren() : nullptr;
     if (children && child) children->AddWidget(child);
 }
@@ -259,7 +251,7 @@ void TQuillmarchGameScreenNonogramStat::StartScenario(const std::string& factory
                                                       const Ref<IParamCollection>& params) {
     const Ref<IWidget> group = scenarioGroup_.Lock();
     if (!group) return;
-    AddChild(group, CreateWidgetFromFactory(factoryName, params));
+    AppendChild(group, CreateWidgetFromFactory(factoryName, params));
 }
 
 void TQuillmarchGameScreenNonogramStat::BuildMiniature(const Ref<IQuillmarchLevelDef>& levelDef) {
@@ -276,7 +268,7 @@ void TQuillmarchGameScreenNonogramStat::BuildMiniature(const Ref<IQuillmarchLeve
     const std::string size = std::to_string(rows) + "_" + std::to_string(cols);
     const Ref<IWidget> frame = CreateWidgetFromFactory("grid_frame_" + size, nullptr);
     if (!frame) return;
-    AddChild(grid, frame);
+    AppendChild(grid, frame);
     const int64_t originX = SaturatingRound<int32_t>(frame->GetLeft()) + 3;
     const int64_t originY = SaturatingRound<int32_t>(frame->GetTop()) + 3;
 
@@ -299,7 +291,7 @@ void TQuillmarchGameScreenNonogramStat::BuildMiniature(const Ref<IQuillmarchLeve
             if (!cell) continue;
             cellWidth = cell->GetWidth();
             cellHeight = cell->GetHeight();
-            AddChild(grid, cell);
+            AppendChild(grid, cell);
         }
     }
 }
@@ -487,7 +479,7 @@ void TQuillmarchGameScreenNonogramBonusStat::ShowResults(const Ref<IParamCollect
         bonusTotalPoints_ = 0;
     }
     const Ref<IWidget> group = scenarioGroup_.Lock();
-    if (group) AddChild(group, CreateWidgetFromFactory("scenario_stat_bonus", params));
+    if (group) AppendChild(group, CreateWidgetFromFactory("scenario_stat_bonus", params));
 }
 
 bool TQuillmarchGameScreenNonogramBonusStat::AwardTrophies() {

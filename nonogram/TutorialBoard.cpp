@@ -3,25 +3,15 @@
 #include <algorithm>
 
 #include "core/base/Log.h"
+#include "core/persist/Params.h"
 #include "engine/InputLog.h"
 #include "nonogram/TutorialControl.h"
 #include "widgets/WidgetUtils.h"
 
 namespace {
 
-Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-}
-
 void SetText(const Ref<IWidget>& widget, const char* name, const char* value) {
     widget->SetProperty(name, Variant(std::string(value)));
-}
-
-// Sets a widget's value by name; a name the widget does not take becomes
-// one of its extra values.
-void SetValue(const Ref<IWidget>& widget, const std::string& name, const Variant& value) {
-    widget->SetProperty(name, value);
-    if (widget->GetProperty(name).IsUnassigned()) widget->SetExtraParam(name, value);
 }
 
 constexpr int32_t kArrow = 0;
@@ -257,7 +247,7 @@ void TQuillmarchControlTutorial::UpdateClues(int32_t row, int32_t col) {
         keys_.clear();
         crossedKeys(keys_);
         for (int32_t key : keys_) {
-            if (const Ref<IWidget> widget = digit(key)) SetValue(widget, "crossed", Variant(true));
+            if (const Ref<IWidget> widget = digit(key)) SetBoardValue(widget, "crossed", Variant(true));
         }
     };
     update(

@@ -4,6 +4,7 @@
 
 #include "core/base/AsciiText.h"
 #include "core/base/Log.h"
+#include "core/persist/Params.h"
 #include "nonogram/GameServices.h"
 #include "nonogram/solver/LevelPicture.h"  // kMaxLevelSide
 
@@ -28,10 +29,6 @@ constexpr int32_t kLastState = 21;
 constexpr int32_t kFirstPartEnd = 11;
 // The hint goes below a cell while it fits above this line, else above.
 constexpr double kHintBottomLimit = 600;
-
-Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-}
 
 // The keys of a comma-separated list, blanks around each dropped.
 std::vector<std::string> Keys(const std::string& list) {

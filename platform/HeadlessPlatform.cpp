@@ -61,8 +61,6 @@ void THeadlessPlatform::SetTitle(const std::string& utf8) {
 void THeadlessPlatform::PresentPixels(const uint32_t* pixels, int32_t width, int32_t height) {
     if (!CanPresent() || !pixels || width <= 0 || height <= 0) return;
     ++framesPresented_;
-    // A frame nobody looks at or keeps is not copied: a long run of frames
-    // would spend most of its time there.
     if (!presentHook_ && frameHistory_ == 0) return;
     TFrame frame;
     frame.width = width;

@@ -111,9 +111,10 @@ public:
 
     uint64_t FramesPresented() const { return framesPresented_; }
     uint64_t Swaps() const { return swaps_; }
-    // The latest frames, oldest first (16 unless set; none kept, and none
-    // copied without a hook, with 0); every frame also passes the present
-    // hook.
+    // The latest frames, oldest first: as many as SetFrameHistory asked for,
+    // none unless asked (a frame nobody keeps nor hooks is not copied: a test
+    // looks at the back surface, and a copy of every frame cost a long run
+    // of frames most of its time); every frame also passes the present hook.
     const std::deque<TFrame>& Frames() const { return frames_; }
     void SetFrameHistory(size_t frames) { frameHistory_ = frames; }
     void SetPresentHook(std::function<void(const TFrame&)> hook) { presentHook_ = std::move(hook); }
@@ -163,6 +164,6 @@ private:
     uint64_t framesPresented_ = 0;
     uint64_t swaps_ = 0;
     std::deque<TFrame> frames_;
-    size_t frameHistory_ = 16;
+    size_t frameHistory_ = 0;
     std::function<void(const TFrame&)> presentHook_;
 };

@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/base/SafeConvert.h"
 #include "widgets/WidgetInternal.h"
 
 namespace {
-
-int32_t ClampToInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
 
 // a * b div c, truncated towards zero, without overflow; 0 for c = 0.
 int64_t MulDiv(int64_t a, int64_t b, int64_t c) {

@@ -1,17 +1,8 @@
+#include "core/base/SafeConvert.h"
 #include "widgets/ControlCounting.h"
 
 #include <cstdlib>
 #include <limits>
-
-namespace {
-
-int32_t Clamp32(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
-
-}  // namespace
 
 void StepValueCount(int32_t& current, int32_t value, int32_t& countTime, int32_t minPerSecond,
                     int32_t maxDuration, int32_t elapsedMs) {
@@ -32,7 +23,7 @@ void StepValueCount(int32_t& current, int32_t value, int32_t& countTime, int32_t
     if ((dir > 0 && next > value) || (dir < 0 && next < value)) {
         current = value;
     } else {
-        current = Clamp32(next);
+        current = ClampToInt32(next);
     }
-    countTime = Clamp32(int64_t{countTime} + dt);
+    countTime = ClampToInt32(int64_t{countTime} + dt);
 }

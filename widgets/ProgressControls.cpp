@@ -3,15 +3,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/base/SafeConvert.h"
 #include "widgets/WidgetInternal.h"
 
 namespace {
-
-int32_t Clamp32(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
 
 // A widget's integer property; fallback when it has none that converts.
 int32_t IntProperty(IWidget& widget, const std::string& name, int32_t fallback) {
@@ -73,7 +68,7 @@ void TProgressBarControl::SetPosition(double value) {
     // bottom edge.
     image->SetProperty("height", Variant(height));
     image->SetProperty("resourcetop",
-                       Variant(Clamp32(int64_t{resourceTop_} + fullHeight_ - height)));
+                       Variant(ClampToInt32(int64_t{resourceTop_} + fullHeight_ - height)));
     image->SetTop(double(int64_t{bottom_} - height));
 }
 
@@ -169,10 +164,10 @@ void TDigitTimerControl::DoUpdate(int32_t elapsedMs) {
         return;
     }
     if (countdown_) {
-        currentValue_ = Clamp32(std::max<int64_t>(int64_t{currentValue_} - elapsedMs, 0));
-        effectDelay_ = Clamp32(int64_t{effectDelay_} + elapsedMs);
+        currentValue_ = ClampToInt32(std::max<int64_t>(int64_t{currentValue_} - elapsedMs, 0));
+        effectDelay_ = ClampToInt32(int64_t{effectDelay_} + elapsedMs);
     } else {
-        currentValue_ = Clamp32(int64_t{currentValue_} + elapsedMs);
+        currentValue_ = ClampToInt32(int64_t{currentValue_} + elapsedMs);
     }
     Refresh();
 }
@@ -195,9 +190,9 @@ void TDigitTimerControl::FastCount(int32_t elapsedMs) {
         currentValue_ = value_;
         counting_ = false;
     } else {
-        currentValue_ = Clamp32(next);
+        currentValue_ = ClampToInt32(next);
     }
-    countTime_ = Clamp32(int64_t{countTime_} + dt);
+    countTime_ = ClampToInt32(int64_t{countTime_} + dt);
     Refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/base/SafeConvert.h"
 #include "core/base/Utf8.h"
 #include "core/persist/Params.h"
 #include "widgets/TextWidget.h"
@@ -10,12 +11,6 @@
 namespace {
 
 constexpr int32_t kCommandFinish = 3;
-
-int32_t Clamp32(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
-}
 
 // A widget's integer property; 0 when it has none that converts.
 int32_t IntProperty(IWidget& widget, const std::string& name) {
@@ -126,7 +121,7 @@ void TControlTextVizualization::InitVizualization() {
             if (const Ref<IWidget> fade = CreateFactoryWidget("transparent_widget", params)) {
                 letterList->AddWidget(fade);
                 fade->SetProperty("widget", Variant(letter));
-                fade->SetProperty("currenttime", Variant(Clamp32(-time)));
+                fade->SetProperty("currenttime", Variant(ClampToInt32(-time)));
                 time += letterDelay_;
                 letter->SetTransparentLevel(0);
                 if (k == length) time += IntProperty(*fade, "timetolive");
@@ -134,7 +129,7 @@ void TControlTextVizualization::InitVizualization() {
             letterList->AddWidget(letter);
         }
     }
-    visualizationTime_ = Clamp32(time + GetCurrentTime());
+    visualizationTime_ = ClampToInt32(time + GetCurrentTime());
 }
 
 void TControlTextVizualization::FinishVizualization() {

@@ -6,16 +6,12 @@
 
 #include "core/base/AsciiText.h"
 #include "core/base/Log.h"
+#include "core/base/SafeConvert.h"
 #include "core/base/Utf8.h"
 #include "core/lang/MultiLanguages.h"
 #include "widgets/WidgetInternal.h"
 
 namespace {
-
-int32_t ClampToInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
 
 TRect MakeRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
     return {ClampToInt32(left), ClampToInt32(top), ClampToInt32(right), ClampToInt32(bottom)};

@@ -5,6 +5,7 @@
 #include "core/base/Log.h"
 #include "core/base/Utf8.h"
 #include "core/lang/MultiLanguages.h"
+#include "core/persist/Params.h"
 #include "engine/surface/EngineSurface.h"
 #include "game/PlayerDataFile.h"
 #include "game/UserProfiles.h"
@@ -21,10 +22,6 @@ std::string ProfileText(const Ref<IUserProfile>& profile, const std::string& key
                         const char* fallback) {
     const Variant value = profile->GetParams()->GetValue(key, Variant(std::string(fallback)));
     return value.IsUnassigned() || value.IsNull() ? std::string() : value.ToString();
-}
-
-Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
 }
 
 }  // namespace

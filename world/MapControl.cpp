@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/SafeConvert.h"
 #include "core/lang/MultiLanguages.h"
 #include "nonogram/GameServices.h"
 #include "widgets/GroupStorage.h"
@@ -16,10 +17,6 @@ constexpr const char* kLayers[] = {"layer_1", "layer_2"};
 
 bool IsLocked(const Ref<IWidget>& location) {
     return TextOrEmpty(location->GetProperty("location_state")) == "locked";
-}
-
-int32_t ClampCount(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -144,14 +141,14 @@ int32_t TQuillmarchControlMap::MaxLocationProgress(const std::string& location) 
         if (const Ref<IItemTypeCollection> items = store->GetItemType(location, layer))
             total += items->GetCount();
     }
-    return ClampCount(total);
+    return ClampToInt32(total);
 }
 
 int32_t TQuillmarchControlMap::CurrentLocationProgress(const std::string& location) {
     const Ref<IParamCollection> profile = ProfileParams();
     int64_t total = Whole(Variant(ProfileText(profile, "current_level_" + location, "1")), 1) - 1;
     const Ref<IGroupsStorage> store = MagicItems(GetOwner());
-    if (!store) return ClampCount(total);
+    if (!store) return ClampToInt32(total);
     for (const char* layer : kLayers) {
         const Ref<IItemTypeCollection> items = store->GetItemType(location, layer);
         if (!items) continue;
@@ -161,7 +158,7 @@ int32_t TQuillmarchControlMap::CurrentLocationProgress(const std::string& locati
             if (item && ListHolds(bought, item->GetName())) ++total;
         }
     }
-    return ClampCount(total);
+    return ClampToInt32(total);
 }
 
 bool TQuillmarchControlMap::AllLocationsCompleted() {

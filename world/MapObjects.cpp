@@ -4,6 +4,7 @@
 
 #include "core/base/AsciiText.h"
 #include "core/base/SafeConvert.h"
+#include "core/persist/Params.h"
 #include "nonogram/GameServices.h"
 
 namespace mapdetail {
@@ -39,10 +40,6 @@ std::vector<std::string> SplitList(const std::string& text) {
 bool ListHolds(const std::string& list, const std::string& name) {
     const std::vector<std::string> entries = SplitList(list);
     return std::find(entries.begin(), entries.end(), name) != entries.end();
-}
-
-Ref<IParamCollection> NewParams() {
-    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
 }
 
 std::string ProfileText(const Ref<IParamCollection>& profile, const std::string& name,

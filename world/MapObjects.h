@@ -115,8 +115,6 @@ std::vector<std::string> SplitList(const std::string& text);
 // Whether name stands whole among the comma-separated entries of list: an
 // item is not bought because another item's name ends with it.
 bool ListHolds(const std::string& list, const std::string& name);
-// A new, empty parameter collection.
-Ref<IParamCollection> NewParams();
 // The profile's value under name, as text; fallback without the key.
 std::string ProfileText(const Ref<IParamCollection>& profile, const std::string& name,
                         const std::string& fallback);

@@ -94,7 +94,7 @@ void TScenarioScenePanels::Report() {
     IWidgetOwner* owner = GetOwner();
     const Ref<IWidget> control = owner ? owner->FindWidget(control_) : nullptr;
     if (!control) return;
-    const Ref<IParamCollection> params = mapdetail::NewParams();
+    const Ref<IParamCollection> params = NewParams();
     params->SetValue("scenario_to_finalize", Variant(GetName()));
     control->ExecuteCommand(kCommandScenePanelsFinished, params);
 }

@@ -7,8 +7,10 @@
 // or above the target's range gives its lowest or highest value.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 
 // Rounds to the nearest integer, a half going to the even neighbour
@@ -18,6 +20,12 @@ inline double RoundHalfEven(double x) {
     double rounded = std::round(x);  // halves away from zero
     if (std::fabs(x - std::trunc(x)) == 0.5) rounded = 2.0 * std::round(x * 0.5);
     return rounded;
+}
+
+// A 64-bit value brought into the 32-bit range.
+inline int32_t ClampToInt32(int64_t value) {
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
 }
 
 namespace safe_convert_detail {

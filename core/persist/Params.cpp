@@ -102,6 +102,10 @@ void TParamsPropertyObject::SaveTo(const Ref<IHierStorage>& storage) {
 
 // ---------------------------------------------------------------------------
 
+Ref<IParamCollection> NewParams() {
+    return Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
+}
+
 Ref<IParamCollection> ParamCollectionFromString(const std::string& text) {
     if (text.empty()) return nullptr;
     TTwoArrayOfString pairs;

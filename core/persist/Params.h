@@ -92,6 +92,8 @@ private:
     Ref<IParamCollection> params_;
 };
 
+// A new, empty collection.
+Ref<IParamCollection> NewParams();
 // A new collection with one parameter per pair of a parameter string
 // ("\a=1\b=2"), values as strings; null for a text without pairs.
 Ref<IParamCollection> ParamCollectionFromString(const std::string& text);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kAlphaMask = 0xFF000000u;
-
 // The clipped pair of rows a copy or blend walks: the smaller size of the
 // source and destination rectangles on each axis, so that no loop can leave
 // either surface whatever rectangles the caller passed.

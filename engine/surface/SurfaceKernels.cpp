@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kRgbMask = 0x00FFFFFFu;
-constexpr uint32_t kAlphaMask = 0xFF000000u;
-
 inline uint32_t Alpha(uint32_t p) {
     return p >> 24;
 }

@@ -16,6 +16,10 @@ using TBlendKernel = void (*)(const uint32_t* src, ptrdiff_t srcStride, uint32_t
                               ptrdiff_t dstStride, size_t width, size_t rows, uint32_t level,
                               uint32_t color);
 
+// The colour and the alpha bits of a pixel.
+constexpr uint32_t kRgbMask = 0x00FFFFFFu;
+constexpr uint32_t kAlphaMask = 0xFF000000u;
+
 // The kernels, each indexed [destination transparent ? 1 : 0].
 struct TSurfaceKernels {
     const char* name;

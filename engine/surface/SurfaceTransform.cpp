@@ -19,11 +19,10 @@
 #endif
 
 #include "engine/surface/EngineSurface.h"
+#include "engine/surface/SurfaceKernels.h"
 
 namespace {
 
-constexpr uint32_t kRgbMask = 0x00FFFFFFu;
-constexpr uint32_t kAlphaMask = 0xFF000000u;
 constexpr int64_t kFar = int64_t{1} << 40;
 
 // Truncation and rounding to a 64-bit integer, saturating, NaN giving 0.

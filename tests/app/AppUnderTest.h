@@ -5,10 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "tests/app/X11Driver.h"
+
+// A bound on a hang, never a wait: each wait ends as soon as the window or
+// the program does what it waits for. A sanitizer build starting on a
+// heavily loaded machine can take tens of seconds to show its window.
+inline constexpr std::chrono::milliseconds kTimeout(60000);
+
+// Where the pointer rests between steps: over no widget of any screen.
+inline constexpr int kRestX = 1010, kRestY = 755;
 
 inline std::string AppSetting(const char* name, const char* fallback) {
     const char* value = std::getenv(name);

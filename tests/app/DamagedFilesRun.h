@@ -18,8 +18,6 @@
 // A safety bound on each wait for what the program says: it is never reached
 // while the program does what it should, even on a busy machine.
 inline constexpr std::chrono::milliseconds kRunTimeout(120000);
-// Where the pointer rests between clicks: in a corner nothing takes.
-inline constexpr int kRestX = 1010, kRestY = 755;
 // Where a click ends the logo: the sequence covers the screen, and the
 // splash and the main menu have nothing there.
 inline constexpr int kLogoClickX = 1000, kLogoClickY = 40;

@@ -44,11 +44,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// A bound on a hang, never a wait: each wait ends as soon as the window or
-// the program does what it waits for. A sanitizer build starting on a
-// heavily loaded machine can take tens of seconds to show its window.
-const milliseconds kTimeout(60000);
-
 // The window's rows, the empty ones below its last text left out.
 std::vector<std::string> WindowLines(const TShot& shot) {
     std::vector<std::string> lines;

@@ -54,8 +54,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
-
 // The game's clock per frame, as in the table's runs: the program's frame
 // (10 ms of the wall clock) at twice the wall clock's pace.
 constexpr int kFrameMs = 10 * kClockRate;
@@ -191,8 +189,6 @@ protected:
         ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(game_->Folder().File(kBaseTextsFile)));
         const TEnvGuard seed("QM_RANDOM_SEED", kDamagedFilesSeed);
         ASSERT_TRUE(StartBuiltDefinition(*game_));
-        // Nobody looks at the frames afterwards.
-        game_->Platform().SetFrameHistory(0);
     }
 
     // The game makes the player "Ada" with values and saves her as the

@@ -48,8 +48,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-const milliseconds kTimeout(60000);
-constexpr int kRestX = 1010, kRestY = 755;
 constexpr char kNotice[] = "GS_LevelNotLoaded";
 
 class DamagedLevel : public ::testing::Test {

@@ -28,10 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// A bound on a hang, not a wait: a sanitizer build on a busy machine may take
-// tens of seconds to its first frame.
-const milliseconds kTimeout(60000);
-
 // The sound volume's track bar (data/ini/screens/shell.xml): its thumb's
 // top-left corner runs from x 512 (volume 0) to 744 (100) on row 374.
 constexpr int kTrackLeft = 512;

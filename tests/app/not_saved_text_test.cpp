@@ -37,10 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// A bound on a hang, not a wait: a sanitizer build on a busy machine may take
-// tens of seconds to its first frame.
-const milliseconds kTimeout(60000);
-
 // Where the data puts the dialog (data/ini/screens/shell.xml): its panel,
 // the reason's label inside it and the label's ink.
 constexpr int kPanelX = 256, kPanelY = 192;

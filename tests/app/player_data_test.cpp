@@ -41,10 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// A bound on a hang, not a wait: a sanitizer build on a busy machine may take
-// tens of seconds to its first frame.
-const milliseconds kTimeout(60000);
-
 std::string Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return "(no file)";

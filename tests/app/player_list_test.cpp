@@ -42,10 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// A bound on a hang, not a wait: a sanitizer build on a busy machine may take
-// tens of seconds to its first frame.
-const milliseconds kTimeout(60000);
-
 // Where the data puts the list (data/ini/screens/shell.xml): the list box on
 // the screen, its frame drawn from the list art in a top and a bottom piece
 // (the bottom one from the art's row 100), the rows' area inside it, rows 32
@@ -66,7 +62,7 @@ int RowMiddle(int row) {
 }
 constexpr int kRowX = kRowsX + kRowsWidth / 2;
 
-std::string Bytes(const fs::path& path) {
+std::string FileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -112,7 +108,7 @@ protected:
         std::string why;
         const fs::path file = home.Path() / "Tessalind" / GetProductName() / GetUsersFileName();
         const Ref<IHierStorage> users =
-            DecodePlayerFileText(Bytes(file), {GetUsersFileName(), "userprofiles", GetUsersFileKey()}, why);
+            DecodePlayerFileText(FileBytes(file), {GetUsersFileName(), "userprofiles", GetUsersFileKey()}, why);
         return users ? users->GetValue("current_user_profile_name", Variant("")).ToString()
                      : "(unreadable: " + why + ")";
     }
@@ -231,7 +227,7 @@ protected:
         if (!CopyBuiltData(AppData(), QM_SGDTOOL, shortList.Path(), false).empty()) return "";
         const fs::path definition = shortList.Path() / "data" / "ini" / "Quillmarch.ini";
         TCipher_Xtea cipher(GetDataFileKey());
-        std::string xml = cipher.CodeString(Bytes(definition), paDecode, kFormatHex);
+        std::string xml = cipher.CodeString(FileBytes(definition), paDecode, kFormatHex);
         const std::string box = R"(name="image_contentbox" anchor_left="18" anchor_top="4" width="284" height=")";
         const size_t at = xml.find(box);
         if (at == std::string::npos) return "";

@@ -65,9 +65,6 @@ using std::chrono::milliseconds;
 using TClock = TX11Driver::TClock;
 
 constexpr int kWidth = 1024, kHeight = 768;
-// Where the pointer rests between moves: the game draws it, so it stays
-// where both frames have nothing to compare.
-constexpr int kRestX = 1010, kRestY = 755;
 const milliseconds kSettleTimeout(60000);
 // What the window must say of an input before the next: a safety bound only.
 const milliseconds kAckTimeout(60000);

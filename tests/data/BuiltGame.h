@@ -22,6 +22,10 @@
 #include "tests/support/TempDir.h"
 #include "widgets/WidgetUtils.h"
 
+// The seven locations, in the order of the journey; also the values the game
+// gives "%level_location%".
+inline constexpr const char* kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
+
 // A harness for the game's 1024 x 768 screen on a copy of the built data
 // folder dataDir, with the program's configuration applied.
 inline std::unique_ptr<TGameHarness> HarnessOnBuiltData(const std::string& dataDir) {

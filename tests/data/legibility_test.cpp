@@ -152,9 +152,6 @@ const TGivenLabel kGivenLabels[] = {
      {"%button_leave_level%", "%button_back_to_location%"}},
     {"GS_SceneShop", "button_exit/caption", {"%button_back%", "%button_next_level%"}},
 };
-// The values the game gives "%level_location%": a location's name.
-const char* const kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
-
 bool Near(uint32_t a, uint32_t b, int within) {
     for (int shift = 0; shift < 24; shift += 8) {
         if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > within) return false;

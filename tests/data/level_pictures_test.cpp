@@ -56,8 +56,6 @@ std::vector<fs::path> SetFiles(const std::string& set) {
     return files;
 }
 
-const char* const kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
-
 // The widest clue seen on one kind of board of one size.
 struct TWidest {
     std::string text;

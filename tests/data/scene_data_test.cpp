@@ -31,8 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
-
 class SceneData : public TBuiltGameTest {
 protected:
     SceneData() : TBuiltGameTest("Ann") {}

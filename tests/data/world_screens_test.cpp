@@ -40,8 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kLocations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
-
 class WorldScreens : public ::testing::Test {
 protected:
     void SetUp() override {

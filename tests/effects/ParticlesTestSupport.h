@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "core/object/GeneralClasses.h"
@@ -14,6 +15,17 @@
 #include "widgets/WidgetUtils.h"
 
 namespace particletest {
+
+// Static parameter definitions of a template, one a row of the column.
+inline std::string Defs(std::initializer_list<const char*> names, int column) {
+    std::string text;
+    int row = 0;
+    for (const char* name : names) {
+        text += std::string(R"(<paramdef name=")") + name + R"(" col=")" + std::to_string(column) +
+                R"(" row=")" + std::to_string(row++) + R"(" static="yes"/>)";
+    }
+    return text;
+}
 
 inline void RegisterSprite() {
     if (!FindRegisteredClass("part_test_sprite")) {

@@ -29,6 +29,11 @@ inline Ref<TSurface> MakePicture(int width, int height, const TPictureFn& pixel)
     return surface;
 }
 
+// One opaque colour everywhere.
+inline uint32_t Opaque(int, int) {
+    return 0xFF102030u;
+}
+
 // An opaque pixel whose red and green are its own x and y (below 256) and
 // whose blue marks it as drawn from the picture.
 inline uint32_t Coded(int x, int y) {

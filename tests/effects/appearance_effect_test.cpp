@@ -13,6 +13,7 @@
 #include "effects/AppearanceEffects.h"
 #include "platform/audio/AudioDevice.h"
 #include "tests/effects/EffectTestClasses.h"
+#include "tests/support/Colors.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/WidgetHarness.h"
 #include "widgets/WidgetUtils.h"
@@ -21,11 +22,6 @@ namespace effecttest {
 namespace {
 
 using widgettest::TTestWidget;
-
-constexpr uint32_t kBlack = 0xFF000000;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kGreen = 0xFF00FF00;
 
 // Red, give or take the rounding of drawing through a translucent picture
 // (a snapshot).

@@ -22,16 +22,6 @@ constexpr const char* kFalling =
     "y := u_sy + u_age / 10\n"
     "pic := 0\nr := 255\ng := 255\nb := 255\na := 255";
 
-std::string Defs(std::initializer_list<const char*> names, int column) {
-    std::string text;
-    int row = 0;
-    for (const char* name : names) {
-        text += std::string(R"(<paramdef name=")") + name + R"(" col=")" + std::to_string(column) +
-                R"(" row=")" + std::to_string(row++) + R"(" static="yes"/>)";
-    }
-    return text;
-}
-
 // The system's template: column 0 the drawing state, column 1 age and start.
 std::string Template() {
     return "<paramspace><paramdefs>" + Defs({"dead", "x", "y", "pic", "r", "g", "b", "a"}, 0) +
@@ -78,8 +68,8 @@ std::string SystemXml(const std::string& keys, double rate, double life = 1e6,
            "</widget>";
 }
 
-struct TFixture {
-    explicit TFixture(const std::string& xml) {
+struct TFunctionFixture {
+    explicit TFunctionFixture(const std::string& xml) {
         RegisterSprite();
         root = screen.Load(R"(<widget type="group_widget" name="root"><widgets>)" + xml +
                            "</widgets></widget>");
@@ -94,7 +84,7 @@ struct TFixture {
 };
 
 TEST(FunctionParticles, ABurstWaitsForTheAgeToReachZero) {
-    TFixture f(SystemXml(R"(init_creation_count="20" currenttime="-500")", 0));
+    TFunctionFixture f(SystemXml(R"(init_creation_count="20" currenttime="-500")", 0));
     for (int i = 0; i < 4; ++i) f.system->Update(100);
     EXPECT_EQ(f.system->GetParticleCount(), 0);
     f.system->Update(100);
@@ -132,14 +122,14 @@ TEST(FunctionParticles, EmissionCarriesFractionsAndFollowsTheFixedStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << c.keys << " rate " << c.rate << ", " << c.frames << " frames");
-        TFixture f(SystemXml(c.keys, c.rate));
+        TFunctionFixture f(SystemXml(c.keys, c.rate));
         for (int i = 0; i < c.frames; ++i) f.system->Update(c.frameMs);
         EXPECT_EQ(f.system->GetParticleCount(), c.expected);
     }
 }
 
 TEST(FunctionParticles, TheRateIsAParameterOfTheFunctionSetByName) {
-    TFixture f(SystemXml("", 0));
+    TFunctionFixture f(SystemXml("", 0));
     f.system->SetProperty("rate", 1000);
     f.system->Update(10);
     EXPECT_EQ(f.system->GetParticleCount(), 10);
@@ -152,7 +142,7 @@ TEST(FunctionParticles, TheRateIsAParameterOfTheFunctionSetByName) {
 // A dead flag of 0.5 removes the particle in the update that sets it, after
 // that update's emission.
 TEST(FunctionParticles, DeadParticlesGoInTheSameUpdateAfterEmission) {
-    TFixture f(SystemXml("", 100, 25, "dead := if(u_age > life, 0.5, 0)\nx := u_sx\npic := 0"));
+    TFunctionFixture f(SystemXml("", 100, 25, "dead := if(u_age > life, 0.5, 0)\nx := u_sx\npic := 0"));
     f.system->Update(10);  // one emitted
     EXPECT_EQ(f.system->GetParticleCount(), 1);
     f.system->Update(10);
@@ -164,7 +154,7 @@ TEST(FunctionParticles, DeadParticlesGoInTheSameUpdateAfterEmission) {
 }
 
 TEST(FunctionParticles, CommandsAddWithParametersAndClear) {
-    TFixture f(SystemXml(R"(delta_step="-1" anchor_left="10" anchor_top="10")", 1000));
+    TFunctionFixture f(SystemXml(R"(delta_step="-1" anchor_left="10" anchor_top="10")", 1000));
     f.screen.Step(1, 10);
     EXPECT_EQ(f.system->GetParticleCount(), 0);
     f.system->ExecuteCommand(1, ParamCollectionFromString("\\sx=7\\sy=3\\nothing=5\\age=bad"));
@@ -187,7 +177,7 @@ TEST(FunctionParticles, CommandsAddWithParametersAndClear) {
 }
 
 TEST(FunctionParticles, AHitTestPassesThroughTheSparks) {
-    TFixture f(SystemXml(R"(delta_step="-1" anchor_left="10" anchor_top="10")", 1000));
+    TFunctionFixture f(SystemXml(R"(delta_step="-1" anchor_left="10" anchor_top="10")", 1000));
     f.screen.Step(1, 10);
     f.system->ExecuteCommand(1, ParamCollectionFromString("\\sx=7\\sy=3"));
     f.screen.Step(1, 10);
@@ -209,7 +199,7 @@ TEST(FunctionParticles, DrawingInBothModes) {
     // The sprite's picture drawn at level 254 onto black.
     uint32_t at254 = 0;
     {
-        TFixture f(SystemXml("", 0));
+        TFunctionFixture f(SystemXml("", 0));
         ASSERT_FALSE(f.system->GetImages().empty());
         Ref<TSurface> black = MakeRef<TSurface>();
         black->SetSize(1, 1);
@@ -233,7 +223,7 @@ TEST(FunctionParticles, DrawingInBothModes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.update);
-        TFixture f(SystemXml(std::string("drawmode=\"") + c.drawmode + "\"", 100, 1e6, c.update));
+        TFunctionFixture f(SystemXml(std::string("drawmode=\"") + c.drawmode + "\"", 100, 1e6, c.update));
         f.screen.Step(1, 10);
         ASSERT_EQ(f.system->GetParticleCount(), 1);
         const Ref<ISurface> picture = f.screen.RenderTree(0xFF000000);
@@ -251,7 +241,7 @@ TEST(FunctionParticles, DrawingInBothModes) {
 }
 
 TEST(FunctionParticles, PicturesAreStaticOrTakenForEachDraw) {
-    TFixture f(SystemXml(R"(delta_step="-1")", 0, 1e6, kFalling, Sprite(4, 4) + Sprite(2, 2)));
+    TFunctionFixture f(SystemXml(R"(delta_step="-1")", 0, 1e6, kFalling, Sprite(4, 4) + Sprite(2, 2)));
     EXPECT_EQ(f.system->GetImages().size(), 2u);
     f.system->SetProperty("static_images", false);
     EXPECT_TRUE(f.system->GetImages().empty());
@@ -273,7 +263,7 @@ TEST(FunctionParticles, TheSurfaceHandleHoldsOneReference) {
     surface->SetSize(3, 3);
     const int32_t baseline = surface->RefCount();
     {
-        TFixture f(SystemXml("", 0));
+        TFunctionFixture f(SystemXml("", 0));
         const Ref<IFunction> function = f.system->GetFunction();
         f.system->SetProperty("surface", Variant(Ref<ISurface>(surface)));
         EXPECT_EQ(surface->RefCount(), baseline + 1);
@@ -308,7 +298,7 @@ TEST(FunctionParticles, OutputsThatAreNotFiniteAreSafe) {
     };
     for (const char* update : updates) {
         SCOPED_TRACE(update);
-        TFixture f(SystemXml("", 1000, 1e6, update));
+        TFunctionFixture f(SystemXml("", 1000, 1e6, update));
         f.screen.Step(3, 10);
         EXPECT_EQ(f.system->GetParticleCount(), 30);  // NaN is not above 0: alive
         f.screen.RenderTree(0xFF000000);
@@ -319,7 +309,7 @@ TEST(FunctionParticles, OutputsThatAreNotFiniteAreSafe) {
          {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
           std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(rate);
-        TFixture f(SystemXml("", 0));
+        TFunctionFixture f(SystemXml("", 0));
         f.system->SetProperty("rate", rate);
         f.system->Update(10);
         EXPECT_EQ(f.system->GetParticleCount(), 0);
@@ -327,7 +317,7 @@ TEST(FunctionParticles, OutputsThatAreNotFiniteAreSafe) {
 }
 
 TEST(FunctionParticles, AHugeRateOrBurstIsCapped) {
-    TFixture f(SystemXml(R"(init_creation_count="2000000000")", 1e30, 1e9, "x := u_sx"));
+    TFunctionFixture f(SystemXml(R"(init_creation_count="2000000000")", 1e30, 1e9, "x := u_sx"));
     f.system->Update(10);
     EXPECT_EQ(f.system->GetParticleCount(), kMaxLiveParticles);
     f.system->Update(10);
@@ -337,7 +327,7 @@ TEST(FunctionParticles, AHugeRateOrBurstIsCapped) {
 }
 
 TEST(FunctionParticles, AFunctionChildThatMakesNoFunctionIsLoggedAndEmitsNothing) {
-    TFixture f(R"(<widget type="function_particle_system" name="fps" visible="yes"
+    TFunctionFixture f(R"(<widget type="function_particle_system" name="fps" visible="yes"
                   init_creation_count="5"><function type="no_such_function"/></widget>)");
     EXPECT_FALSE(f.system->GetFunction());
     EXPECT_TRUE(f.screen.Log().Has({"WIDGET", "no_such_function", "makes no function object"}));
@@ -347,7 +337,7 @@ TEST(FunctionParticles, AFunctionChildThatMakesNoFunctionIsLoggedAndEmitsNothing
 }
 
 TEST(FunctionParticles, SaveAndLoadKeepTheSystem) {
-    TFixture f(SystemXml(
+    TFunctionFixture f(SystemXml(
         R"(width="30" height="20" delta_step="25" static_images="no" drawmode="copyrect"
            blendingmode="screen")",
         12));

@@ -16,16 +16,6 @@
 namespace particletest {
 namespace {
 
-std::string Defs(std::initializer_list<const char*> names, int column) {
-    std::string text;
-    int row = 0;
-    for (const char* name : names) {
-        text += std::string(R"(<paramdef name=")") + name + R"(" col=")" + std::to_string(column) +
-                R"(" row=")" + std::to_string(row++) + R"(" static="yes"/>)";
-    }
-    return text;
-}
-
 // One particle type: its template (column 0 the drawing state, column 1 age
 // and start), a function whose Create starts a particle at its parent's
 // (x + index, y) and whose Update keeps it there (or moves it), its
@@ -112,8 +102,8 @@ std::string SystemXml(const std::string& keys, TType root) {
            root.keys + ">" + Body(root) + "</widget>";
 }
 
-struct TFixture {
-    explicit TFixture(const std::string& xml) {
+struct TMultiFixture {
+    explicit TMultiFixture(const std::string& xml) {
         RegisterSprite();
         root = screen.Load(R"(<widget type="group_widget" name="root"><widgets>)" + xml +
                            "</widgets></widget>");
@@ -154,7 +144,7 @@ TType Rockets(double sparkRate, double rocketLife = 1e6, double sparkLife = 1e6)
 }
 
 TEST(MultiParticles, CountIsTheWholeTree) {
-    TFixture f(SystemXml("", Rockets(10)));
+    TMultiFixture f(SystemXml("", Rockets(10)));
     for (int i = 0; i < 3; ++i) f.Add("rocket");
     EXPECT_EQ(f.system->GetProperty("count").ToInt(), 3);
     f.system->Update(1000);  // each rocket sheds Round(10 * 1000 / 1000) sparks
@@ -165,7 +155,7 @@ TEST(MultiParticles, CountIsTheWholeTree) {
 // A parent whose dead flag is set stops emitting but stays (updated and
 // drawn) until its last sub-particle has died.
 TEST(MultiParticles, ADeadParentWaitsForItsSubParticles) {
-    TFixture f(SystemXml("", Rockets(100, 100, 300)));
+    TMultiFixture f(SystemXml("", Rockets(100, 100, 300)));
     f.Add("rocket");
     const std::vector<int32_t> expected = {6, 11, 11, 11, 11, 11, 11, 6, 0};
     for (size_t frame = 0; frame < expected.size(); ++frame) {
@@ -198,7 +188,7 @@ TEST(MultiParticles, EmissionRoundsPerUpdateAndStepsAreFixed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.keys << " rate " << c.rate);
         TType spark = Type("spark").Rate(c.rate);
-        TFixture f(SystemXml(c.keys, Type().Subs({spark})));
+        TMultiFixture f(SystemXml(c.keys, Type().Subs({spark})));
         for (size_t i = 0; i < c.counts.size(); ++i) {
             f.system->Update(c.frameMs);
             EXPECT_EQ(f.system->GetProperty("count").ToInt(), c.counts[i]) << "frame " << i + 1;
@@ -217,7 +207,7 @@ TEST(MultiParticles, EmissionRoundsPerUpdateAndStepsAreFixed) {
                                 {1e30, kMaxLiveParticles - 1}};
     for (const Extreme& e : extremes) {
         SCOPED_TRACE(e.rate);
-        TFixture f(SystemXml("", Type().Subs({Type("spark")})));
+        TMultiFixture f(SystemXml("", Type().Subs({Type("spark")})));
         f.SubType("spark").GetFunction()->SetValue("rate", e.rate);
         f.system->Update(10);
         f.system->Update(10);
@@ -226,7 +216,7 @@ TEST(MultiParticles, EmissionRoundsPerUpdateAndStepsAreFixed) {
 }
 
 TEST(MultiParticles, SeveralStepsInAFrameAnimateThePicturesEachTime) {
-    TFixture f(SystemXml(R"(delta_step="20")", Type().Widgets(Sprite(2, 2)).Subs({Type("spark")})));
+    TMultiFixture f(SystemXml(R"(delta_step="20")", Type().Widgets(Sprite(2, 2)).Subs({Type("spark")})));
     auto* sprite = As<widgettest::TTestWidget>(f.system->GetChildren()->GetWidgetByIndex(0));
     ASSERT_TRUE(sprite);
     const int before = sprite->updates;
@@ -239,7 +229,7 @@ TEST(MultiParticles, SeveralStepsInAFrameAnimateThePicturesEachTime) {
 
 TEST(MultiParticles, CommandsAddClearAndWaitForAnAttachment) {
     TType root = Type().Subs({Type("a"), Type("b")});
-    TFixture f(SystemXml("", root));
+    TMultiFixture f(SystemXml("", root));
     f.Add("b");
     f.Add("nothing");
     f.system->ExecuteCommand(1, nullptr);
@@ -262,7 +252,7 @@ TEST(MultiParticles, CommandsAddClearAndWaitForAnAttachment) {
     EXPECT_EQ(loose->GetProperty("count").ToInt(), 0);
 
     // A root without sub-types emits nothing and takes no particle.
-    TFixture bare(SystemXml("", Type()));
+    TMultiFixture bare(SystemXml("", Type()));
     bare.system->ExecuteCommand(1, nullptr);
     bare.system->Update(10);
     EXPECT_EQ(bare.system->GetProperty("count").ToInt(), 0);
@@ -270,7 +260,7 @@ TEST(MultiParticles, CommandsAddClearAndWaitForAnAttachment) {
 
 TEST(MultiParticles, CommandTwoRepaintsTheLastArea) {
     TType star = Type("star").Update("x := 20\ny := 30\npic := 0\na := 255");
-    TFixture f(SystemXml(R"(anchor_left="5")", Type().Widgets(Sprite(4, 4)).Subs({star})));
+    TMultiFixture f(SystemXml(R"(anchor_left="5")", Type().Widgets(Sprite(4, 4)).Subs({star})));
     f.Add("star");
     f.screen.Step(1, 10);
     EXPECT_EQ(f.system->GetBounds(), (TRect{23, 28, 27, 32}));
@@ -303,7 +293,7 @@ TEST(MultiParticles, PicturesComeFromTheRootOrTheTypeItself) {
                      .Widgets(Sprite(2, 2, "$FFFF0000") + Sprite(2, 2, "$FF00FF00") +
                               Sprite(2, 2, "$FF0000FF"))
                      .Subs({fromRoot, own, outside, holder});
-    TFixture f(SystemXml("", root));
+    TMultiFixture f(SystemXml("", root));
     EXPECT_TRUE(f.system->GetRootType()->GetUseLocalImages());
     for (const char* type : {"root_pic", "own_pic", "outside", "holder"}) f.Add(type);
     f.screen.Step(1, 10);
@@ -319,7 +309,7 @@ TEST(MultiParticles, PicturesComeFromTheRootOrTheTypeItself) {
 }
 
 TEST(MultiParticles, SubParticlesStartFromTheirParentsState) {
-    TFixture f(SystemXml("", Rockets(100)));
+    TMultiFixture f(SystemXml("", Rockets(100)));
     f.Add("rocket");
     f.system->Update(100);  // the rocket moved to x = 10 first, then shed its sparks
     const TMultiParticle& rocket = *f.Top()[0];
@@ -333,7 +323,7 @@ TEST(MultiParticles, SubParticlesStartFromTheirParentsState) {
 TEST(MultiParticles, BoundsCoverThePicturesOnly) {
     TType ghost = Type("ghost");  // no picture, at the origin
     TType star = Type("star").Update("x := 40\ny := 50\npic := 0\na := 255");
-    TFixture f(SystemXml(R"(anchor_left="3" anchor_top="4" width="11" height="12")",
+    TMultiFixture f(SystemXml(R"(anchor_left="3" anchor_top="4" width="11" height="12")",
                          Type().Widgets(Sprite(6, 4)).Subs({ghost, star})));
     EXPECT_EQ(f.system->GetWidth(), 11);
     EXPECT_EQ(f.system->GetHeight(), 12);
@@ -357,7 +347,7 @@ TEST(MultiParticles, ReferenceCountsComeBackAfterTenThousandParticles) {
     TType spark = Type("spark").Rate(10000).Life(20).Update(
         "dead := if(u_age > life, 1, 0)\nx := u_sx\ny := u_sy\npic := 0\na := 255");
     TType root = Type().Rate(1).Widgets(Sprite(2, 2)).Subs({spark});
-    TFixture f(SystemXml("", root));
+    TMultiFixture f(SystemXml("", root));
     TParticleType& sub = f.SubType("spark");
     const int32_t rootBaseline = f.system->GetRootType()->RefCount();
     const int32_t subBaseline = sub.RefCount();
@@ -386,7 +376,7 @@ TEST(MultiParticles, ReferenceCountsComeBackAfterTenThousandParticles) {
 
 TEST(MultiParticles, PropertiesReachTheRootFunction) {
     TType root = Type().Rate(5).Subs({Type("spark")});
-    TFixture f(SystemXml(R"(delta_step="15")", root));
+    TMultiFixture f(SystemXml(R"(delta_step="15")", root));
     const Ref<IFunction> function = f.system->GetRootType()->GetFunction();
     ASSERT_TRUE(function);
     f.system->SetProperty("life", 77);
@@ -408,7 +398,7 @@ TEST(MultiParticles, SaveAndLoadKeepTheTree) {
                      .Keys(R"(blendingmode="addition" transparentlevel="200")")
                      .Widgets(Sprite(2, 2))
                      .Subs({Type("spark").Keys(R"(use_local_images="yes")")});
-    TFixture f(SystemXml(R"(width="5" height="6" delta_step="7")", root));
+    TMultiFixture f(SystemXml(R"(width="5" height="6" delta_step="7")", root));
     const std::string saved = SavedText(f.screen.Find("multi"));
     for (const char* piece : {R"(delta_step="7")", R"(width="5")", R"(blendingmode="addition")",
                               R"(<particle_type name="spark")", R"(use_local_images="yes")",

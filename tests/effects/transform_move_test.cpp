@@ -16,10 +16,6 @@
 namespace effecttest {
 namespace {
 
-uint32_t Opaque(int, int) {
-    return 0xFF102030u;
-}
-
 uint32_t ScreenPixel(TWidgetHarness& screen, int32_t x, int32_t y) {
     uint32_t pixel = 0;
     screen.RenderTree()->GetPixel(x, y, pixel);

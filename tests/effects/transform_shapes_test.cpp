@@ -10,15 +10,12 @@
 
 #include "effects/TransformWidgets.h"
 #include "tests/effects/TransformFixtures.h"
+#include "tests/support/Colors.h"
 #include "tests/widgets/LeafFixtures.h"
 #include "widgets/WidgetUtils.h"
 
 namespace effecttest {
 namespace {
-
-uint32_t Opaque(int, int) {
-    return 0xFF102030u;
-}
 
 int CountLines(TWidgetHarness& screen, const std::string& piece) {
     int lines = 0;
@@ -185,8 +182,6 @@ TEST(CutSectorWidget, AnimatingTheEndGrowsTheCutClockwise) {
 }
 
 // ---------------------------------------------------------------- contour
-
-constexpr uint32_t kGreen = 0xFF00FF00u;
 
 TEST(ContourWidget, ThicknessOneAroundOnePixel) {
     TWidgetHarness screen;

@@ -71,6 +71,7 @@ TEST_F(EngineLoop, PixelBlocksFreedDuringAFrameAreReturnedAtItsEnd) {
 
 TEST_F(EngineLoop, EachFrameUpdatesRendersWhatWasInvalidatedAndPresents) {
     Open();
+    platform->SetFrameHistory(2);
     constexpr uint32_t kInk = 0xFF3366CC;
     bool invalidate = true;
     script.onUpdate = [&](TTestGame& g, int32_t) {

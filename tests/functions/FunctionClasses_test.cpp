@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kNoValue = std::numeric_limits<float>::quiet_NaN();
 constexpr float kUnchanged = 42;
 
 using TColumns = std::vector<std::vector<float>>;
@@ -76,8 +76,8 @@ TEST(FunctionFamily, OutputsFromArgumentColumns) {
         {"function_arithmetic", {{-7, 3}, {6}}, {-1}},
         {"function_arithmetic", {{-7, 2}, {7}}, {-3}},
         {"function_arithmetic", {{2, 3}, {9}}, {2}},
-        {"function_arithmetic", {{5, 0.5f}, {6}}, {kNaN}},
-        {"function_arithmetic", {{5, 0}, {7}}, {kNaN}},
+        {"function_arithmetic", {{5, 0.5f}, {6}}, {kNoValue}},
+        {"function_arithmetic", {{5, 0}, {7}}, {kNoValue}},
         {"function_arithmetic", {{-1e19f, -1}, {7}}, {9.223372e18f}},
         // A missing operator column or operator row leaves the running value.
         {"function_arithmetic", {{2, 3}}, {2}},
@@ -140,7 +140,7 @@ TEST(FunctionFamily, RandomDrawsFollowTheGenerator) {
     };
     // Whole numbers 0 .. |trunc(a0)| - 1 plus the offset; 0 for a zero,
     // NaN or tiny bound; huge bounds saturate instead of overflowing.
-    const Case cases[] = {{5.9f, 5}, {-5, 5}, {0.5f, 1}, {0, 1}, {kNaN, 1}};
+    const Case cases[] = {{5.9f, 5}, {-5, 5}, {0.5f, 1}, {0, 1}, {kNoValue, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bound);
         Ref<IFunction> dice = FamilyFunction("function_int_random", 1, {{c.bound, 100}});
@@ -353,13 +353,13 @@ TEST(Functions, SelectorsCalculateOnlyTheSelectedSubFunction) {
         {"function_selector_func", -0.5f, {"calc:sel", "calc:sel"}},
         {"function_selector_func", 3, {"calc:sel"}},
         {"function_selector_func", -1, {"calc:sel"}},
-        {"function_selector_func", kNaN, {"calc:sel"}},
+        {"function_selector_func", kNoValue, {"calc:sel"}},
         {"function_selector_func", inf, {"calc:sel"}},
         {"function_selector_func", 1e10f, {"calc:sel"}},
         {"function_selector_const", 2.9f, {"calc:r2"}},
         {"function_selector_const", 0, {"calc:sel"}},
         {"function_selector_const", 3, {}},
-        {"function_selector_const", kNaN, {}},
+        {"function_selector_const", kNoValue, {}},
         {"function_selector_const", -inf, {}},
     };
     for (const Case& c : cases) {
@@ -523,9 +523,9 @@ TEST(MonteCarloFunction, SamplesOpaquePixels) {
         {"a transparent surface", clearHandle, 1, 500, {0, x, x, x, x, x, x}},
         {"an empty surface", emptyHandle, 0, 10, {0, x, x, x, x, x, x}},
         {"the one opaque pixel", dottedHandle, 100, 2000, {1, 2, 3, 0x10, 0x20, 0x30, 0xC8}},
-        {"threshold 0 takes the first pixel", clearHandle, 0, 1, {1, kNaN, kNaN, 0, 0, 0, 0}},
+        {"threshold 0 takes the first pixel", clearHandle, 0, 1, {1, kNoValue, kNoValue, 0, 0, 0, 0}},
         {"tries beyond the bound end", clearHandle, 1, 1e30f, {0, x, x, x, x, x, x}},
-        {"NaN tries", clearHandle, 1, kNaN, {0, x, x, x, x, x, x}},
+        {"NaN tries", clearHandle, 1, kNoValue, {0, x, x, x, x, x, x}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -576,8 +576,8 @@ TEST(MonteCarloFunction, HandlesCarrySurfaces) {
     ReleaseSurfaceHandle(first);
     EXPECT_EQ(a->RefCount(), held - 1);
     EXPECT_FALSE(SurfaceFromHandle(first));
-    for (double bad : {0.0, -1.0, 1.5, double(kNaN), 1e30}) EXPECT_FALSE(SurfaceFromHandle(bad));
-    ReleaseSurfaceHandle(kNaN);
+    for (double bad : {0.0, -1.0, 1.5, double(kNoValue), 1e30}) EXPECT_FALSE(SurfaceFromHandle(bad));
+    ReleaseSurfaceHandle(kNoValue);
     ReleaseSurfaceHandle(second);
 }
 

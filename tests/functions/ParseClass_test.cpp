@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using expr::kNaN;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kHalfPi = 1.57079632679489661923f;
 
@@ -29,13 +29,13 @@ constexpr float kHalfPi = 1.57079632679489661923f;
     return ::testing::AssertionFailure() << actual << " instead of " << expected;
 }
 
-struct TValueCase {
+struct TRoutineCase {
     const char* text;
     float value;
 };
 
 TEST(ExprWordsTest, RoutinesGiveTheirValues) {
-    const TValueCase cases[] = {
+    const TRoutineCase cases[] = {
         {"7 div 2", 3},
         {"7.5 div 2", 4},
         {"-7 div 2", -3},
@@ -122,7 +122,7 @@ TEST(ExprWordsTest, RoutinesGiveTheirValues) {
         {"2 * -3", -6},
     };
     for (bool optimize : {true, false}) {
-        for (const TValueCase& c : cases) {
+        for (const TRoutineCase& c : cases) {
             TExpressionParser parser;
             parser.SetOptimize(optimize);
             EXPECT_TRUE(Same(parser.Evaluate(c.text), c.value)) << c.text;
@@ -216,7 +216,7 @@ TEST(ExprWordsTest, RandomIntWithAHugeBoundStaysInTheGeneratorsRange) {
 }
 
 TEST(ExprWordsTest, StringWords) {
-    const TValueCase cases[] = {
+    const TRoutineCase cases[] = {
         {"pos('b', 'abc')", 2},    {"pos('z', 'abc')", 0},     {"pos('', 'abc')", 0},
         {"pos('bc', 'abcbc')", 2}, {"'a' in 'x,a'", 1},        {"'a' in 'x, a'", 0},
         {"'a' in 'a'", 1},         {"'' in 'x,'", 1},          {"'ABC' = 'abc'", 1},
@@ -224,7 +224,7 @@ TEST(ExprWordsTest, StringWords) {
         {"'a' <> 'b'", 1},         {"'ab' >= 'ab'", 1},        {"'a' <= 'b'", 1},
         {"'b' > 'a'", 1},          {"pos('b', 'abc') + 1", 3}, {"'a' = 'a' and 1", 1},
     };
-    for (const TValueCase& c : cases) {
+    for (const TRoutineCase& c : cases) {
         TExpressionParser parser;
         EXPECT_TRUE(Same(parser.Evaluate(c.text), c.value)) << c.text;
     }

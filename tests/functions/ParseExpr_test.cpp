@@ -49,7 +49,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using expr::kNaN;
 
 struct TValueCase {
     const char* text;

@@ -6,6 +6,7 @@
 
 #include "tests/game/GameShellTestSupport.h"
 #include "tests/game/ScreenTestClasses.h"
+#include "tests/support/DataText.h"
 
 namespace screentest {
 
@@ -46,13 +47,6 @@ inline std::string Resources(std::initializer_list<std::string> atOnce,
                 "\" type=\"QmTestResource\" file=\"none\" loadbydemand=\"yes\"/>";
     }
     return text + "</content></resources>";
-}
-
-inline Ref<IParamCollection> Params(std::initializer_list<std::pair<std::string, Variant>> values) {
-    Ref<IParamCollection> params =
-        Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-    for (const auto& [name, value] : values) params->SetValue(name, value);
-    return params;
 }
 
 class ScreenTest : public GameShellTest {

@@ -7,15 +7,12 @@
 #include "core/storage/XMLStorage.h"
 #include "game/Cursors.h"
 #include "tests/game/ShellClassesFixture.h"
+#include "tests/support/Colors.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
 using namespace gametest;
-
-constexpr uint32_t kDark = 0xFF101010;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kBlue = 0xFF0000FF;
 
 Ref<TCursorCollection> LoadCursors(const std::string& xml) {
     const Ref<TCursorCollection> cursors = CreateObject<TCursorCollection>();

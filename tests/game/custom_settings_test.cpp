@@ -9,13 +9,11 @@
 #include "core/storage/XMLStorage.h"
 #include "game/CustomSettings.h"
 #include "tests/game/ShellClassesFixture.h"
+#include "tests/support/Colors.h"
 
 namespace {
 
 using namespace gametest;
-
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kDark = 0xFF101010;
 
 std::string Script(const std::string& commands) {
     return "<settings><commands>" + commands + "</commands></settings>";

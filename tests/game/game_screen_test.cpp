@@ -10,16 +10,13 @@
 #include "game/GameScreen.h"
 #include "tests/game/GameShellTestSupport.h"
 #include "tests/game/PlayerDataTestSupport.h"
+#include "tests/support/Colors.h"
 #include "widgets/ControlWidget.h"
 #include "widgets/ListBoxControl.h"
 
 namespace {
 
 using namespace gametest;
-
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 Ref<TGameScreen> ScreenFromXml(const std::string& xml) {
     const Ref<IHierStorage> node = LoadStorageFromXML(xml);

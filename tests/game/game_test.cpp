@@ -17,16 +17,11 @@
 #include "tests/engine/resources/ImageFixtures.h"
 #include "tests/game/GameShellTestSupport.h"
 #include "tests/game/PlayerDataTestSupport.h"
+#include "tests/support/Colors.h"
 
 namespace {
 
 using namespace gametest;
-
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kDark = 0xFF101010;
 
 // ---------------------------------------------------------------------------
 // Init, start-up, quitting, Done

@@ -8,14 +8,12 @@
 
 #include "game/OptionsScreens.h"
 #include "tests/game/ScreenTestSupport.h"
+#include "tests/support/Colors.h"
 #include "tests/support/WavFile.h"
 
 namespace {
 
 using namespace screentest;
-
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kGrey = 0xFF404040;
 
 std::string CheckBox(const std::string& name, int y) {
     return R"(<widget type="CheckBoxControl" name=")" + name +

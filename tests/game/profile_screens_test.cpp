@@ -10,14 +10,12 @@
 #include "game/GameConfig.h"
 #include "game/ProfileScreens.h"
 #include "tests/game/ScreenTestSupport.h"
+#include "tests/support/Colors.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace screentest;
-
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kGrey = 0xFF404040;
 
 const std::string kNameEntryWidgets =
     R"(<widget type="EditControl" name="edit_name" visible="yes" enabled="yes" tabstop="yes"

@@ -9,13 +9,11 @@
 #include "game/ProfileScreens.h"
 #include "game/QueryScreens.h"
 #include "tests/game/ScreenTestSupport.h"
+#include "tests/support/Colors.h"
 
 namespace {
 
 using namespace screentest;
-
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kGrey = 0xFF404040;
 
 void PressReturn(TGameHarness& game) {
     game.PressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);

@@ -13,12 +13,11 @@
 #include "engine/resources/EngineResources.h"
 #include "game/SplashScreens.h"
 #include "tests/game/ScreenTestSupport.h"
+#include "tests/support/Colors.h"
 
 namespace {
 
 using namespace screentest;
-
-constexpr uint32_t kBlue = 0xFF0000FF;
 
 // The game's whole start: a logo screen whose sequence ends after 30 ms, a
 // progress splash, and a main screen. "late" loads three resources while the

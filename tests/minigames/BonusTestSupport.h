@@ -24,10 +24,14 @@
 #include "tests/game/GameShellTestSupport.h"
 #include "tests/game/GameTestClasses.h"
 #include "tests/nonogram/NonogramTestSupport.h"
+#include "tests/support/DataText.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/TempDir.h"
 
 namespace bonustest {
+
+// 1 0 / 0 1: full (0,0) and (1,1), empty (0,1) and (1,0).
+inline const std::vector<std::string> kDiagonal = {"10", "01"};
 
 // Records "sound <name>" and "event <code> <params>".
 class TBonusTestScreen : public gametest::TTestGameScreen {
@@ -53,10 +57,6 @@ inline void RegisterBonusTestClasses() {
 
 inline constexpr TUnit kBonusTestUnits[] = {
     {"BonusTestClasses", RegisterBonusTestClasses, nullptr}};
-
-inline std::string Factory(const std::string& name, const std::string& widget) {
-    return nonogramtest::Factory(name, widget);
-}
 
 // A paused leaf named like its factory: the level-flow scenarios. With
 // startReports the level's start is a scenario that ends on its first step.

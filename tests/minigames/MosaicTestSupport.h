@@ -16,6 +16,7 @@
 #include "tests/engine/resources/ImageFixtures.h"
 #include "tests/game/GameShellTestSupport.h"
 #include "tests/game/GameTestClasses.h"
+#include "tests/support/DataText.h"
 
 namespace mosaictest {
 
@@ -78,11 +79,6 @@ inline int CountJournal(const std::string& line) {
     int count = 0;
     for (const std::string& l : Journal()) count += l == line ? 1 : 0;
     return count;
-}
-
-inline std::string Factory(const std::string& name, const std::string& widget) {
-    return "<widgetfactory name=\"" + name + "\" type=\"WidgetFactory\"><widgetstring>" + widget +
-           "</widgetstring></widgetfactory>";
 }
 
 // A cell: a group hit-tested as itself, holding the piece "picture" with a

@@ -12,9 +12,6 @@ namespace {
 
 using gametest::Journal;
 
-// 1 0 / 0 1: full (0,0) and (1,1), empty (0,1) and (1,0).
-const std::vector<std::string> kDiagonal = {"10", "01"};
-
 class BonusControlTest : public TBonusControlTest {
 protected:
     void TearDown() override {

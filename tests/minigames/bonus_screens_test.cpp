@@ -16,8 +16,6 @@ namespace {
 using gametest::Journal;
 using gametest::JournalHas;
 
-const std::vector<std::string> kDiagonal = {"10", "01"};
-
 // The selection screen's level widget of a location: its settings, the
 // looks the screen switches and the frame holding its button.
 std::string LevelWidget(const std::string& location, int x, const std::string& settings) {

@@ -105,7 +105,7 @@ protected:
 
     static Ref<IParamCollection> Params(
         std::initializer_list<std::pair<std::string, std::string>> values) {
-        const Ref<IParamCollection> params = mosaic::NewParams();
+        const Ref<IParamCollection> params = NewParams();
         for (const auto& [name, value] : values) params->SetValue(name, Variant(value));
         return params;
     }
@@ -174,7 +174,7 @@ TEST_F(MosaicBoard, TheLevelOptionGivesTheGridAndTheCellsArePlacedRowByRow) {
 TEST_F(MosaicBoard, AnOptionThatIsNoTextGivesTheDefaultBoard) {
     StartBoard();
     Game().SetOptionValue("mosaic_level_paramsjapan",
-                          Variant(Ref<IInterface>(mosaic::NewParams())));
+                          Variant(Ref<IInterface>(NewParams())));
     Mosaic().BuildBoard("japan");
     EXPECT_EQ(Mosaic().GetRows(), 3);
     EXPECT_EQ(Mosaic().GetCols(), 3);

@@ -250,7 +250,7 @@ protected:
         }
     }
 
-    static Ref<IParamCollection> NewParams() { return mosaic::NewParams(); }
+    static Ref<IParamCollection> NewParams() { return ::NewParams(); }
 
     Ref<IWidget> Cell(int index) const {
         return Find("move_group/cells_group")->GetChildren()->GetWidgetByIndex(index);

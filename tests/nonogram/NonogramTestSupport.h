@@ -19,6 +19,7 @@
 #include "core/object/GeneralClasses.h"
 #include "core/persist/Params.h"
 #include "nonogram/NonogramGrid.h"
+#include "tests/support/DataText.h"
 #include "tests/support/GameHarness.h"
 #include "widgets/GroupWidgets.h"
 #include "widgets/WidgetClasses.h"
@@ -113,11 +114,6 @@ inline void RegisterNonogramTestClasses() {
 
 inline constexpr TUnit kNonogramTestUnits[] = {
     {"NonogramTestClasses", RegisterNonogramTestClasses, nullptr}};
-
-inline std::string Factory(const std::string& name, const std::string& widget) {
-    return "<widgetfactory name=\"" + name + "\" type=\"WidgetFactory\"><widgetstring>" + widget +
-           "</widgetstring></widgetfactory>";
-}
 
 // The looks of a cell, each 10 × 10 at the cell's corner.
 inline std::string CellWidget() {

@@ -14,13 +14,17 @@
 //   for each sound it plays.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "core/object/GeneralClasses.h"
+#include "core/persist/Params.h"
 #include "nonogram/ResultScenarios.h"
 #include "tests/game/GameTestClasses.h"
 #include "tests/nonogram/NonogramTestSupport.h"
+#include "tests/support/DataText.h"
 
 namespace resulttest {
 
@@ -138,7 +142,7 @@ inline std::string ScenarioGroup() {
 // A factory named name making the recording scenario of class scenarioClass
 // ("scenario_stat_nonogram"...) with the award flags from its parameters.
 inline std::string ScenarioFactory(const std::string& name, const std::string& scenarioClass) {
-    return nonogramtest::Factory(
+    return Factory(
         name, "<widget type=\"rec_" + scenarioClass + "\" name=\"reveal\" visible=\"yes\" " +
                   "extraparams=\"award_error=%award_error%\\award_hint=%award_hint%\\award_speed=" +
                   "%award_speed%\\award_record=%award_record%\"/>");

@@ -8,20 +8,13 @@
 #include "core/storage/XMLStorage.h"
 #include "game/GameLevelDefs.h"
 #include "nonogram/LevelDefs.h"
+#include "tests/nonogram/LevelCatalogue.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-Ref<IQuillmarchLevelDefRefCollection> Catalogue(const std::string& entries) {
-    const Ref<TAbstractObject> object =
-        CreateAbstractObject(ClassOf<TQuillmarchLevelDefRefCollection>());
-    LoadPersistObject(Ref<IInterface>(object),
-                      LoadStorageFromXML("<levels>" + entries + "</levels>"));
-    return Query<IQuillmarchLevelDefRefCollection>(object);
-}
-
-std::string Entry(const std::string& key, const std::string& file) {
+std::string CatalogueEntry(const std::string& key, const std::string& file) {
     return "<level level=\"" + key + "\"><properties><param name=\"filename\" value=\"" + file +
            "\"/><param name=\"DisplayName\" value=\"entry\"/>"
            "<param name=\"level_type\" value=\"nonogram\"/></properties></level>";
@@ -83,7 +76,7 @@ TEST_F(LevelCatalogue, LevelFilesWithPiecesMissingOrRepeated) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = folder_.Write(std::string(c.what) + ".xml", c.file);
-        const auto levels = Catalogue(Entry("k", file));
+        const auto levels = Catalogue(CatalogueEntry("k", file));
         const Ref<IQuillmarchLevelDefRef> entry = levels->GetItemByName("k");
         ASSERT_TRUE(entry);
         TLogCapture log;
@@ -96,7 +89,7 @@ TEST_F(LevelCatalogue, RowsKeepTheirNamesAndTheFirstOfANameIsFound) {
         "rows.xml",
         R"(<level><rows><row name="a" cells="1"/><row name="a" cells="2"/></rows></level>)");
     const Ref<IQuillmarchLevelDef> def =
-        Catalogue(Entry("k", file))->GetItem(Variant(0))->LoadLevelDef();
+        Catalogue(CatalogueEntry("k", file))->GetItem(Variant(0))->LoadLevelDef();
     ASSERT_TRUE(def);
     const Ref<ILevelDefRowCollection> rows = def->GetRows();
     ASSERT_EQ(rows->GetCount(), 2);
@@ -106,7 +99,7 @@ TEST_F(LevelCatalogue, RowsKeepTheirNamesAndTheFirstOfANameIsFound) {
 
 TEST_F(LevelCatalogue, EachLoadReadsTheFileAfresh) {
     const std::string file = folder_.Write("l.xml", R"(<level LevelName="one"/>)");
-    const Ref<IQuillmarchLevelDefRef> entry = Catalogue(Entry("k", file))->GetItemByName("k");
+    const Ref<IQuillmarchLevelDefRef> entry = Catalogue(CatalogueEntry("k", file))->GetItemByName("k");
     const Ref<IQuillmarchLevelDef> first = entry->LoadLevelDef();
     folder_.Write("l.xml", R"(<level LevelName="two"/>)");
     ClearStorageCache();
@@ -120,7 +113,7 @@ TEST_F(LevelCatalogue, EachLoadReadsTheFileAfresh) {
 TEST_F(LevelCatalogue, EntriesInFileOrderAndARepeatedKeyKeepsTheFirst) {
     TLogCapture log;
     const auto levels =
-        Catalogue(Entry("b", "b.xml") + Entry("a", "a.xml") + Entry("b", "second.xml") +
+        Catalogue(CatalogueEntry("b", "b.xml") + CatalogueEntry("a", "a.xml") + CatalogueEntry("b", "second.xml") +
                   R"(<level name="only_name"><properties/></level>)");
     ASSERT_EQ(levels->GetCount(), 3);
     EXPECT_EQ(levels->GetItem(Variant(0))->GetLevel(), "b");

@@ -4,6 +4,7 @@
 
 #include "core/storage/XMLStorage.h"
 #include "nonogram/LevelDefs.h"
+#include "tests/nonogram/LevelCatalogue.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -13,14 +14,6 @@ const char kLevel[] =
     R"(<level name="12" LevelName="Crane" extraparams="rows=2\cols=3\errors=3\hints = 2">)"
     R"(<properties><param name="DisplayName" value="from the file"/><param name="own" value="x"/></properties>)"
     R"(<rows><row name="a" cells="0a1"/><row name="b" cells="F00"/></rows></level>)";
-
-Ref<IQuillmarchLevelDefRefCollection> Catalogue(const std::string& entries) {
-    const Ref<TAbstractObject> object =
-        CreateAbstractObject(ClassOf<TQuillmarchLevelDefRefCollection>());
-    LoadPersistObject(Ref<IInterface>(object),
-                      LoadStorageFromXML("<levels>" + entries + "</levels>"));
-    return Query<IQuillmarchLevelDefRefCollection>(object);
-}
 
 std::string Entry(const std::string& key, const std::string& file, const std::string& more = "") {
     return "<level name=\"ignored\" level=\"" + key +

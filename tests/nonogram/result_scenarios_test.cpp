@@ -17,13 +17,6 @@ namespace {
 
 using gametest::Journal;
 
-Ref<IParamCollection> ParamsOf(std::initializer_list<std::pair<std::string, Variant>> values) {
-    const Ref<IParamCollection> params =
-        Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-    for (const auto& [name, value] : values) params->SetValue(name, value);
-    return params;
-}
-
 // Probes at (x, 100 + 10 * i), 20 × 10 each. The lines the screens leave
 // as the data has them (the points, the bonus labels, the total) start
 // hidden, as a window's data would have them.
@@ -77,7 +70,7 @@ protected:
     }
 
     static Ref<IParamCollection> Won(bool speed, bool hint, bool error) {
-        return ParamsOf({{"level_ref", "lvl"},
+        return Params({{"level_ref", "lvl"},
                          {"level_time_in_sec", speed ? "10" : "100"},
                          {"level_cup_time", "60"},
                          {"level_hints_used", hint ? "0" : "1"},
@@ -257,7 +250,7 @@ TEST_F(RevealTest, BonusRevealEndsWithTheRecord) {
         SCOPED_TRACE(record);
         StartGame();
         Show("GS_Bonus",
-             ParamsOf(
+             Params(
                  {{"LevelName", "rome"}, {"level_total_points", "700"}, {"award_record", record}}));
         Timeline expected = {
             "210 show levelProgress",    "210 sound sound_new_line", "410 show level_Points",

@@ -24,13 +24,6 @@ using gametest::Journal;
 using gametest::JournalHas;
 using gametest::ParamsText;
 
-Ref<IParamCollection> ParamsOf(std::initializer_list<std::pair<std::string, Variant>> values) {
-    const Ref<IParamCollection> params =
-        Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-    for (const auto& [name, value] : values) params->SetValue(name, value);
-    return params;
-}
-
 // The statistics widgets; names in `without` are left out.
 std::string StatWidgets(const std::vector<std::string>& without = {}) {
     const auto has = [&](const std::string& name) {
@@ -57,7 +50,7 @@ std::string StatWidgets(const std::vector<std::string>& without = {}) {
 // The miniature's factories for 2 × 3 pictures: a frame at (10.6, 20.4) and
 // 4 × 5 cells coloured by their factory (the digit, or 0 for black).
 std::string MiniatureFactories() {
-    std::string text = nonogramtest::Factory(
+    std::string text = Factory(
         "grid_frame_2_3",
         R"(<widget type="result_probe" name="frame" visible="yes" anchor_left="10.6" anchor_top="20.4" width="20" height="16"/>)");
     const auto cell = [](const std::string& colour) {
@@ -68,9 +61,9 @@ std::string MiniatureFactories() {
     };
     for (int d = 1; d <= 5; ++d) {
         text +=
-            nonogramtest::Factory("grid_cell_2_3_" + std::to_string(d), cell(std::to_string(d)));
+            Factory("grid_cell_2_3_" + std::to_string(d), cell(std::to_string(d)));
     }
-    return text + nonogramtest::Factory("grid_cell_black_2_3", cell("0"));
+    return text + Factory("grid_cell_black_2_3", cell("0"));
 }
 
 std::string Tips() {
@@ -156,7 +149,7 @@ protected:
     // A won level's parameters as the board sends them.
     static Ref<IParamCollection> WonLevel(int timeInSec, int cupTime, int hintsUsed, int errors,
                                           const std::string& levelRef = "lvl3") {
-        return ParamsOf({{"Level", 3},
+        return Params({{"Level", 3},
                          {"level_ref", levelRef},
                          {"level_time", "1:05"},
                          {"level_time_in_sec", timeInSec},
@@ -281,7 +274,7 @@ TEST_F(ResultScreensTest, ARowWithoutItsLabelIsLeftOut) {
 // numbers belong count 0; no parameters at all leave the results empty.
 TEST_F(ResultScreensTest, MissingOrBrokenResultParametersAreRefusedCleanly) {
     StartGame();
-    const Ref<IParamCollection> partial = ParamsOf({{"level_ref", "lvl3"},
+    const Ref<IParamCollection> partial = Params({{"level_ref", "lvl3"},
                                                     {"level_points", "lots"},
                                                     {"level_time_in_sec", "12"},
                                                     {"level_time_bonus", "50"},
@@ -539,7 +532,7 @@ TEST_F(ResultScreensTest, EachShowingStartsFromACleanScreen) {
 // Bonus results
 
 Ref<IParamCollection> BonusResult(const std::string& location, int total) {
-    return ParamsOf({{"LevelName", location},
+    return Params({{"LevelName", location},
                      {"level_total_points", std::to_string(total)},
                      {"level_result", "%bonus_won%"},
                      {"level_progress", "7 / 8"},
@@ -846,7 +839,7 @@ TEST_F(ResultScreensTest, FailedScreenAnswersRestartOrMap) {
 TEST_F(ResultScreensTest, LevelInfoShowsTitleNameAndSize) {
     StartGame();
     ShowResults("GS_LevelInfo",
-                ParamsOf({{"title", "japan"}, {"LevelName", "Crane"}, {"size", "10 x 15"}}));
+                Params({{"title", "japan"}, {"LevelName", "Crane"}, {"size", "10 x 15"}}));
     EXPECT_EQ(ProbeOf("GS_LevelInfo", "location_name")->Text(), "%japan%");
     EXPECT_EQ(ProbeOf("GS_LevelInfo", "level")->Text(), "Crane");
     EXPECT_EQ(ProbeOf("GS_LevelInfo", "size")->Text(), "10 x 15");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio/AudioDecoders.h"
+#include "tests/platform/AudioFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 bool Decode(const std::string& bytes, TPcmData& pcm, std::string& error) {
     return DecodeSampleFile(bytes.data(), bytes.size(), pcm, error);
-}
-
-std::string OggFixture() {
-    return ReadFileBytes(std::string(QM_TEST_DATA_DIR) + "/audio/sine440_22050_mono.ogg");
 }
 
 // Upward zero crossings per second over the given mono samples.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio/AudioDevice.h"
+#include "tests/platform/AudioFixtures.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr float kHalf = 16384.0f / 32768.0f;  // the level of the DC test sample
-
 
 std::string DcWav(size_t frames) {
     return MakeWav16(kRate, 1, std::vector<int16_t>(frames, 16384));
@@ -67,10 +67,6 @@ std::string MakeModule() {
     m += pattern;
     for (int i = 0; i < 64; ++i) m += static_cast<char>(i < 32 ? 100 : -100);
     return m;
-}
-
-std::string OggFixture() {
-    return ReadFileBytes(std::string(QM_TEST_DATA_DIR) + "/audio/sine440_22050_mono.ogg");
 }
 
 float Peak(const std::vector<float>& pcm, size_t fromFrame = 0, size_t toFrame = SIZE_MAX) {

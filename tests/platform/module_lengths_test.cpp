@@ -20,7 +20,7 @@ using namespace std::string_literals;
 
 namespace {
 
-constexpr int kRate = 8000;
+constexpr int kRenderRate = 8000;
 
 std::string Shortfall(const std::string& bytes) {
     return ModuleShortfall(bytes.data(), bytes.size());
@@ -39,9 +39,9 @@ std::vector<float> Render(const std::string& bytes) {
     TModulePtr module = LoadModule(bytes.data(), bytes.size(), false, error);
     if (!module) return {};
     std::vector<float> sound, block(2 * 1024);
-    while (sound.size() < size_t{2} * kRate * 60) {
+    while (sound.size() < size_t{2} * kRenderRate * 60) {
         const size_t frames =
-            openmpt_module_read_interleaved_float_stereo(module.get(), kRate, 1024, block.data());
+            openmpt_module_read_interleaved_float_stereo(module.get(), kRenderRate, 1024, block.data());
         if (frames == 0) break;
         sound.insert(sound.end(), block.begin(), block.begin() + 2 * frames);
     }

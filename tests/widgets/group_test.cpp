@@ -3,16 +3,13 @@
 // children reach through their groups, and input routed by the screen.
 #include <gtest/gtest.h>
 
+#include "tests/support/Colors.h"
 #include "tests/support/WidgetHarness.h"
 #include "tests/widgets/WidgetTestClasses.h"
 #include "widgets/WidgetUtils.h"
 
 namespace widgettest {
 namespace {
-
-constexpr uint32_t kBlack = 0xFF000000;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kBlue = 0xFF0000FF;
 
 // Red, give or take the rounding of drawing through a translucent picture.
 bool IsRed(uint32_t pixel) {

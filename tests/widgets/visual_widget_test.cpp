@@ -3,6 +3,7 @@
 // and snapshots.
 #include <gtest/gtest.h>
 
+#include "tests/support/Colors.h"
 #include "tests/support/WidgetHarness.h"
 #include "tests/widgets/WidgetTestClasses.h"
 #include "widgets/WidgetUtils.h"
@@ -11,9 +12,6 @@ namespace widgettest {
 namespace {
 
 using Rects = std::vector<TRect>;
-
-constexpr uint32_t kBlack = 0xFF000000;
-constexpr uint32_t kRed = 0xFFFF0000;
 
 // A black background over the whole window and one red 5 by 5 square at
 // (10, 10).

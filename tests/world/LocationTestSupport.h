@@ -24,8 +24,6 @@ namespace scenetest {
 using gametest::Journal;
 using gametest::Note;
 using maptest::Describe;
-using maptest::Factory;
-using maptest::Params;
 
 class TSceneProbe : public maptest::TMapProbe {
 public:
@@ -209,7 +207,7 @@ protected:
         for (const char* name :
              {"GS_GameNonogram", "GS_Tutorial", "GS_SceneShop", "GS_LocationCompleted",
               "GS_ReplayLevel", "GS_CompleteScene", "GS_HintScene", "GS_GameBigMosaic"}) {
-            screens += maptest::StandIn(name);
+            screens += maptest::MapStandIn(name);
         }
         game_ = std::make_unique<TGameHarness>(1024, 768);
         game_->Folder().Write("scene/japan.png", PngBytes());

@@ -21,6 +21,7 @@
 
 #include "core/storage/XMLStorage.h"
 #include "tests/game/GameShellTestSupport.h"
+#include "tests/support/DataText.h"
 #include "widgets/GroupStorage.h"
 #include "world/MapControl.h"
 #include "world/MapObjects.h"
@@ -111,11 +112,6 @@ inline void RegisterMapTestClasses() {
     RegisterObjectClass(ClassOf<TRecordingMapScreen>(), "QmRecordingMap");
 }
 
-inline std::string Factory(const std::string& name, const std::string& widget) {
-    return "<widgetfactory name=\"" + name + "\" type=\"WidgetFactory\"><widgetstring>" + widget +
-           "</widgetstring></widgetfactory>";
-}
-
 // A leaf that lets the mouse through to the map control.
 inline std::string Look(const std::string& name, int w, int h, const std::string& extra = "") {
     return "<widget type=\"map_probe\" name=\"" + name +
@@ -198,7 +194,7 @@ inline std::string MapScreen(const TMapOptions& o) {
            "</widgets></window></gamescreen>";
 }
 
-inline std::string StandIn(const std::string& name, const std::string& widgets = "") {
+inline std::string MapStandIn(const std::string& name, const std::string& widgets = "") {
     return "<gamescreen name=\"" + name +
            "\" type=\"QmMapStandIn\"><window type=\"qm_test_effect_window\"><widgets>" + widgets +
            "</widgets></window></gamescreen>";
@@ -208,7 +204,7 @@ inline std::string StandIn(const std::string& name, const std::string& widgets =
 // holder whose "scenario_group" takes the scroll scenario, as the scene and
 // the big mosaic have them.
 inline std::string TransitionScreen() {
-    return StandIn(
+    return MapStandIn(
         "GS_Transition",
         "<widget type=\"surface_widget\" name=\"map_surface\" visible=\"yes\"/>"
         "<widget type=\"map_probe\" name=\"scroll\" visible=\"yes\" width=\"1024\" "
@@ -220,12 +216,6 @@ inline std::string TransitionScreen() {
             "</widgetfactories><widgets>"
             "<widget type=\"group_widget\" name=\"scenario_group\" visible=\"yes\"/>"
             "<widget type=\"map_probe\" name=\"control\"/></widgets></widget>");
-}
-
-inline Ref<IParamCollection> Params(std::initializer_list<std::pair<std::string, Variant>> values) {
-    const Ref<IParamCollection> params = mapdetail::NewParams();
-    for (const auto& [name, value] : values) params->SetValue(name, value);
-    return params;
 }
 
 class MapTest : public ::testing::Test {
@@ -248,7 +238,7 @@ protected:
         std::string screens = MapScreen(options);
         for (const char* name :
              {"GS_Scene", "GS_GameBigMosaic", "GS_Final", "GS_MapFirstTime", "GS_LocationLocked"}) {
-            screens += StandIn(name);
+            screens += MapStandIn(name);
         }
         screens += TransitionScreen();
         game_ = std::make_unique<TGameHarness>(1024, 768);

@@ -28,8 +28,6 @@ using gametest::JournalHas;
 using scenetest::Group;
 using scenetest::Probe;
 using maptest::Describe;
-using maptest::Factory;
-using maptest::Params;
 
 // The "show ..." lines of the journal, in order, joined by " | ".
 inline std::string Shown() {
@@ -173,7 +171,7 @@ protected:
         std::string screens = ShopScreen(options) + ItemInfoScreen() + BelowScreen("GS_Below");
         for (const char* name : {"GS_LocationCompleted", "GS_CompleteLevels", "GS_HintShop",
                                  "GS_HintAfterPurchase"}) {
-            screens += maptest::StandIn(name);
+            screens += maptest::MapStandIn(name);
         }
         game_ = std::make_unique<TGameHarness>(1024, 768);
         ASSERT_TRUE(game_->Start(gametest::GameOf("", gametest::ScreensOf(screens))));

@@ -10,6 +10,7 @@
 #include "engine/surface/EngineSurface.h"
 #include "game/GameScreen.h"
 #include "tests/game/ScreenTestSupport.h"
+#include "tests/support/DataText.h"
 #include "tests/support/WavFile.h"
 
 namespace worldtest {
@@ -96,12 +97,6 @@ inline std::string Shown() {
         text += (text.empty() ? "" : " | ") + line.substr(5);
     }
     return text;
-}
-
-// A widget factory with the widget's text as its template.
-inline std::string Factory(const std::string& name, const std::string& widget) {
-    return "<widgetfactory name=\"" + name + "\" type=\"WidgetFactory\"><widgetstring>" + widget +
-           "</widgetstring></widgetfactory>";
 }
 
 // The resource list of the counted sound "Long" (a muting sound: the engine

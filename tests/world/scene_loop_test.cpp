@@ -26,7 +26,6 @@
 namespace {
 
 using gametest::Journal;
-using maptest::Factory;
 
 // The level: 2 × 3, found full where "1".
 const std::vector<std::string> kPicture = {"101", "011"};
@@ -117,7 +116,7 @@ protected:
         for (const char* name : {"GS_FailedNonogram", "GS_MiniMenu", "GS_Tutorial",
                                  "GS_CompleteScene", "GS_ReplayLevel", "GS_SceneShop",
                                  "GS_HintScene", "GS_GameBigMosaic", "GS_Final"})
-            screens += maptest::StandIn(name);
+            screens += maptest::MapStandIn(name);
         harness = std::make_unique<TGameHarness>(1024, 768);
         ASSERT_TRUE(harness->Start(gametest::GameOf("", gametest::ScreensOf(screens))));
         harness->Step(1);

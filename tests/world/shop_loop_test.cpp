@@ -17,7 +17,7 @@ protected:
              {"GS_GameNonogram", "GS_Tutorial", "GS_LocationCompleted", "GS_ReplayLevel",
               "GS_CompleteScene", "GS_HintScene", "GS_GameBigMosaic", "GS_CompleteLevels",
               "GS_HintShop", "GS_HintAfterPurchase"}) {
-            screens += maptest::StandIn(name);
+            screens += maptest::MapStandIn(name);
         }
         game_ = std::make_unique<TGameHarness>(1024, 768);
         game_->Folder().Write("scene/japan.png", "x");

@@ -107,7 +107,7 @@ protected:
     void StartGame(std::initializer_list<std::pair<std::string, std::string>> profile,
                    int duration = 1000) {
         game_.reset();
-        const std::string screens = CabinetScreen(duration) + StandIn("GS_NewTrophy");
+        const std::string screens = CabinetScreen(duration) + MapStandIn("GS_NewTrophy");
         game_ = std::make_unique<TGameHarness>(1024, 768);
         ASSERT_TRUE(game_->Start(gametest::GameOf("", gametest::ScreensOf(screens))));
         game_->Step(1);

@@ -22,7 +22,7 @@ void ConfigureLikeTheEngine(TElHashList& list) {
     list.SetRaiseIfAbsent(false);
 }
 
-void* Tag(intptr_t n) {
+void* Payload(intptr_t n) {
     return reinterpret_cast<void*>(n);
 }
 
@@ -98,15 +98,15 @@ TEST(ElHashList, CaseFoldingPerHashKind) {
         list.SetHashType(c.kind);
         list.SetCaseInsensitive(c.caseInsensitive);
         list.SetDupesMode(himRaise);
-        list.Add("Image", Tag(1));
-        list.Add("other", Tag(2));
+        list.Add("Image", Payload(1));
+        list.Add("other", Payload(2));
         SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " ci " << c.caseInsensitive);
         EXPECT_EQ(list.IndexOf("IMAGE"), c.expected);
         EXPECT_EQ(list.IndexOf("Image"), 0);
-        EXPECT_EQ(list.GetData("other"), Tag(2));
+        EXPECT_EQ(list.GetData("other"), Payload(2));
         EXPECT_EQ(list.IndexOf("absent"), -1);
         EXPECT_EQ(list.GetData("absent"), nullptr);
-        const std::string duplicate = ErrorOf<EElHashListError>([&] { list.Add("IMAGE", Tag(3)); });
+        const std::string duplicate = ErrorOf<EElHashListError>([&] { list.Add("IMAGE", Payload(3)); });
         EXPECT_EQ(duplicate, c.expected == 0 ? "Duplicate entry." : "(none)");
     }
 }
@@ -115,10 +115,10 @@ TEST(ElHashList, EqualHashesAreOneKey) {
     ASSERT_EQ(CRC32OfString("plumless"), CRC32OfString("buckeroo"));
     TElHashList list;
     ConfigureLikeTheEngine(list);
-    list.Add("plumless", Tag(1));
-    EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.Add("buckeroo", Tag(2)); }), "Duplicate entry.");
+    list.Add("plumless", Payload(1));
+    EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.Add("buckeroo", Payload(2)); }), "Duplicate entry.");
     EXPECT_EQ(list.Count(), 1);
-    EXPECT_EQ(list.GetData("BUCKEROO"), Tag(1));
+    EXPECT_EQ(list.GetData("BUCKEROO"), Payload(1));
 }
 
 TEST(ElHashList, DuplicatePolicies) {
@@ -142,32 +142,32 @@ TEST(ElHashList, DuplicatePolicies) {
             EXPECT_EQ(&sender, &list);
             deleted.push_back(data);
         });
-        list.Add("key", Tag(1));
-        list.Add("other", Tag(2));
+        list.Add("key", Payload(1));
+        list.Add("other", Payload(2));
         list.SetDupesMode(c.mode);
-        EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.Add("KEY", Tag(3)); }), c.error);
+        EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.Add("KEY", Payload(3)); }), c.error);
         std::vector<intptr_t> data;
         for (int32_t i = 0; i < list.Count(); ++i) {
             data.push_back(reinterpret_cast<intptr_t>(list.GetDataAt(i)));
         }
         EXPECT_EQ(data, c.data);
         // With duplicates present the earliest entry is the one found.
-        EXPECT_EQ(list.GetData("key"), Tag(c.data[0]));
+        EXPECT_EQ(list.GetData("key"), Payload(c.data[0]));
         EXPECT_EQ(int(deleted.size()), c.deleteCalls);
         if (c.deleteCalls) {
-            EXPECT_EQ(deleted[0], Tag(1));
+            EXPECT_EQ(deleted[0], Payload(1));
         }
         list.SetOnDelete(nullptr);
     }
 }
 
-int g_destroyed = 0;
+int g_countedDestroyed = 0;
 struct TCounted {
-    ~TCounted() { ++g_destroyed; }
+    ~TCounted() { ++g_countedDestroyed; }
 };
 
 TEST(ElHashList, ReplaceNeverDestroysTheOldData) {
-    g_destroyed = 0;
+    g_countedDestroyed = 0;
     auto* old = new TCounted;
     auto* fresh = new TCounted;
     {
@@ -177,27 +177,27 @@ TEST(ElHashList, ReplaceNeverDestroysTheOldData) {
         list.SetDupesMode(himReplace);
         list.Add("x", old);
         list.Add("X", fresh);
-        EXPECT_EQ(g_destroyed, 0);
+        EXPECT_EQ(g_countedDestroyed, 0);
         EXPECT_EQ(list.GetData("x"), fresh);
     }
-    EXPECT_EQ(g_destroyed, 1);  // only the kept one
+    EXPECT_EQ(g_countedDestroyed, 1);  // only the kept one
     delete old;
 }
 
 TEST(ElHashList, InsertPositions) {
     TElHashList list;
     ConfigureLikeTheEngine(list);
-    list.Insert(0, "b", Tag(2));
-    list.Insert(1, "c", Tag(3));  // at Count: appends
-    list.Insert(0, "a", Tag(1));
+    list.Insert(0, "b", Payload(2));
+    list.Insert(1, "c", Payload(3));  // at Count: appends
+    list.Insert(0, "a", Payload(1));
     for (int32_t bad : {-1, 4}) {
-        EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.Insert(bad, "d", Tag(4)); }),
+        EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.Insert(bad, "d", Payload(4)); }),
                   "Invalid position for HashList.");
-        EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.InsertByHash(bad, 99, Tag(4)); }),
+        EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.InsertByHash(bad, 99, Payload(4)); }),
                   "Invalid position for HashList.");
     }
     ASSERT_EQ(list.Count(), 3);
-    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(list.GetDataAt(i), Tag(i + 1));
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(list.GetDataAt(i), Payload(i + 1));
     EXPECT_EQ(list.GetDataAt(-1), nullptr);
     EXPECT_EQ(list.GetDataAt(3), nullptr);
     EXPECT_EQ(list.IndexOf("C"), 2);
@@ -208,7 +208,7 @@ TEST(ElHashList, GrowthAndShrink) {
     ConfigureLikeTheEngine(list);
     std::vector<int32_t> grown;
     for (int i = 0; i < 118; ++i) {
-        list.Add(Key("k", i), Tag(i + 1));
+        list.Add(Key("k", i), Payload(i + 1));
         if (grown.empty() || grown.back() != list.Capacity()) grown.push_back(list.Capacity());
     }
     EXPECT_EQ(grown, (std::vector<int32_t>{4, 8, 12, 28, 44, 60, 76, 95, 118}));
@@ -219,7 +219,7 @@ TEST(ElHashList, GrowthAndShrink) {
         list.DeleteAt(list.Count() - 1);
         if (shrunk.empty() || shrunk.back() != list.Capacity()) shrunk.push_back(list.Capacity());
         if (list.Count() == 58) {
-            EXPECT_EQ(list.GetData("k57"), Tag(58));
+            EXPECT_EQ(list.GetData("k57"), Payload(58));
         }
     }
     EXPECT_EQ(shrunk, (std::vector<int32_t>{118, 59, 29, 14, 7, 3, 1}));
@@ -228,16 +228,16 @@ TEST(ElHashList, GrowthAndShrink) {
 TEST(ElHashList, SetCapacity) {
     TElHashList list;
     ConfigureLikeTheEngine(list);
-    list.Add("a", Tag(1));
-    list.Add("b", Tag(2));
+    list.Add("a", Payload(1));
+    list.Add("b", Payload(2));
     EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.SetCapacity(1); }), "Invalid ElHashList capacity.");
     EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.SetCapacity(TElHashList::kMaxCapacity + 1); }),
               "Invalid ElHashList capacity.");
     list.SetCapacity(50);
     EXPECT_EQ(list.Capacity(), 50);
-    EXPECT_EQ(list.GetData("b"), Tag(2));
+    EXPECT_EQ(list.GetData("b"), Payload(2));
     list.SetCapacity(2);
-    EXPECT_EQ(list.GetData("a"), Tag(1));
+    EXPECT_EQ(list.GetData("a"), Payload(1));
     list.Clear();
     EXPECT_EQ(list.Capacity(), 0);
     EXPECT_EQ(list.Count(), 0);
@@ -246,25 +246,25 @@ TEST(ElHashList, SetCapacity) {
 TEST(ElHashList, Md5KindIgnoresCallerHashes) {
     TElHashList list;
     list.SetRaiseIfAbsent(true);
-    list.Add("one", Tag(1));
-    list.AddByHash(CRC32OfString("two"), Tag(2));
+    list.Add("one", Payload(1));
+    list.AddByHash(CRC32OfString("two"), Payload(2));
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(list.IndexOfHash(CRC32OfString("one")), -1);  // no raise either
     EXPECT_EQ(list.GetDataByHash(0), nullptr);
-    EXPECT_EQ(list.GetData("one"), Tag(1));
+    EXPECT_EQ(list.GetData("one"), Payload(1));
     EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.IndexOf("ONE"); }), "Hash is absent.");
 }
 
 TEST(ElHashList, ByHash) {
     TElHashList list;
     ConfigureLikeTheEngine(list);
-    list.Add("Alpha", Tag(1));
-    list.AddByHash(CRC32OfStringUpper("beta"), Tag(2));
-    list.InsertByHash(0, 12345, Tag(3));
+    list.Add("Alpha", Payload(1));
+    list.AddByHash(CRC32OfStringUpper("beta"), Payload(2));
+    list.InsertByHash(0, 12345, Payload(3));
     EXPECT_EQ(list.IndexOfHash(CRC32OfStringUpper("ALPHA")), 1);
-    EXPECT_EQ(list.GetData("BETA"), Tag(2));
-    EXPECT_EQ(list.GetDataByHash(12345), Tag(3));
-    EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.AddByHash(12345, Tag(4)); }), "Duplicate entry.");
+    EXPECT_EQ(list.GetData("BETA"), Payload(2));
+    EXPECT_EQ(list.GetDataByHash(12345), Payload(3));
+    EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.AddByHash(12345, Payload(4)); }), "Duplicate entry.");
     list.DeleteByHash(12345);
     EXPECT_EQ(list.IndexOfHash(12345), -1);
     EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.DeleteByHash(12345); }), "Hash not found.");
@@ -274,7 +274,7 @@ TEST(ElHashList, ByHash) {
 TEST(ElHashList, AbsentKeys) {
     TElHashList list;
     ConfigureLikeTheEngine(list);
-    list.Add("here", Tag(1));
+    list.Add("here", Payload(1));
     EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.Delete("gone"); }), "Hash not found.");
 
     list.SetRaiseIfAbsent(true);
@@ -295,8 +295,8 @@ TEST(ElHashList, ChangingTheHashKindEmptiesTheList) {
     list.SetHashType(ehtCRC32);
     std::vector<void*> deleted;
     list.SetOnDelete([&](TElHashList&, void* data) { deleted.push_back(data); });
-    list.Add("a", Tag(1));
-    list.Add("b", Tag(2));
+    list.Add("a", Payload(1));
+    list.Add("b", Payload(2));
 
     list.SetHashType(ehtCRC32);
     EXPECT_EQ(list.Count(), 2);
@@ -305,16 +305,16 @@ TEST(ElHashList, ChangingTheHashKindEmptiesTheList) {
     list.SetHashType(ehtQuick);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Capacity(), 0);
-    EXPECT_EQ(deleted, (std::vector<void*>{Tag(1), Tag(2)}));
+    EXPECT_EQ(deleted, (std::vector<void*>{Payload(1), Payload(2)}));
     EXPECT_TRUE(list.QuickHashOn());
 
     // Turning the quick hash off empties the list too, and keeps the quick kind.
-    list.Add("c", Tag(3));
+    list.Add("c", Payload(3));
     list.SetQuickHash(false);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_FALSE(list.QuickHashOn());
     EXPECT_EQ(list.HashType(), ehtQuick);
-    EXPECT_EQ(deleted.back(), Tag(3));
+    EXPECT_EQ(deleted.back(), Payload(3));
 }
 
 TEST(ElHashList, QuickHash) {
@@ -323,7 +323,7 @@ TEST(ElHashList, QuickHash) {
     EXPECT_EQ(list.QuickHash(""), 0u);
     list.SetQuickHash(true);
     list.SetCaseInsensitive(true);
-    list.AddByHash(list.QuickHash("AB"), Tag(1));
+    list.AddByHash(list.QuickHash("AB"), Payload(1));
     EXPECT_EQ(list.IndexOf("ab"), 0);
 }
 
@@ -338,13 +338,13 @@ TEST(ElHashList, QuickHashCanBeOverridden) {
     TFirstByteHashList list;
     list.SetHashType(ehtQuick);
     list.SetDupesMode(himRaise);
-    list.Add("apple", Tag(1));
-    EXPECT_EQ(list.GetData("avocado"), Tag(1));
-    EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.Add("apricot", Tag(2)); }), "Duplicate entry.");
+    list.Add("apple", Payload(1));
+    EXPECT_EQ(list.GetData("avocado"), Payload(1));
+    EXPECT_EQ(ErrorOf<EElHashListError>([&] { list.Add("apricot", Payload(2)); }), "Duplicate entry.");
 }
 
 TEST(ElHashList, OwnedDataIsDestroyedWhenItLeaves) {
-    g_destroyed = 0;
+    g_countedDestroyed = 0;
     std::vector<void*> deleted;
     {
         TElHashList list;
@@ -360,18 +360,18 @@ TEST(ElHashList, OwnedDataIsDestroyedWhenItLeaves) {
         for (const char* key : {"a", "b", "c", "d", "e"}) list.Add(key, new TCounted);
         list.Add("null", nullptr);
         list.DeleteAt(0);
-        EXPECT_EQ(g_destroyed, 1);
+        EXPECT_EQ(g_countedDestroyed, 1);
         list.Delete("B");
-        EXPECT_EQ(g_destroyed, 2);
+        EXPECT_EQ(g_countedDestroyed, 2);
         std::unique_ptr<TCounted> kept(static_cast<TCounted*>(list.ExtractAt(0)));
-        EXPECT_EQ(g_destroyed, 2);
+        EXPECT_EQ(g_countedDestroyed, 2);
         EXPECT_EQ(list.IndexOf("c"), -1);
         kept.reset();
         list.Delete("null");  // no data, nothing to destroy
-        EXPECT_EQ(g_destroyed, 3);
+        EXPECT_EQ(g_countedDestroyed, 3);
         EXPECT_EQ(list.Count(), 2);
     }
-    EXPECT_EQ(g_destroyed, 5);
+    EXPECT_EQ(g_countedDestroyed, 5);
     EXPECT_EQ(deleted.size(), 5u);  // every removal but the extraction
 }
 
@@ -380,13 +380,13 @@ TEST(ElHashList, SortKeepsHashesWithTheirData) {
     ConfigureLikeTheEngine(list);
     std::vector<int> values;
     for (int i = 0; i < 200; ++i) values.push_back((i * 73) % 200);  // a permutation
-    for (int v : values) list.Add(Key("n", v), Tag(v));
+    for (int v : values) list.Add(Key("n", v), Payload(v));
     list.Sort([](void* a, void* b) {
         const auto x = reinterpret_cast<intptr_t>(a), y = reinterpret_cast<intptr_t>(b);
         return int32_t(x < y ? -1 : (x > y ? 1 : 0));
     });
     for (int32_t i = 0; i < 200; ++i) {
-        ASSERT_EQ(list.GetDataAt(i), Tag(i));
+        ASSERT_EQ(list.GetDataAt(i), Payload(i));
         ASSERT_EQ(list.IndexOf(Key("N", i)), i);
     }
 }
@@ -394,12 +394,12 @@ TEST(ElHashList, SortKeepsHashesWithTheirData) {
 TEST(ElHashList, SortSurvivesComparatorsThatAreNoOrder) {
     TElHashList list;
     list.SetHashType(ehtMD5);  // digests travel too
-    for (int i = 0; i < 50; ++i) list.Add(std::to_string(i), Tag(i));
+    for (int i = 0; i < 50; ++i) list.Add(std::to_string(i), Payload(i));
     list.Sort([](void*, void*) { return -1; });
     list.Sort([](void*, void*) { return 1; });
     list.Sort([](void*, void*) { return 0; });
     ASSERT_EQ(list.Count(), 50);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(list.GetData(std::to_string(i)), Tag(i));
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(list.GetData(std::to_string(i)), Payload(i));
 
     TElHashList empty;
     int calls = 0;

@@ -9,17 +9,17 @@
 namespace {
 
 std::vector<std::string> g_calls;
-int g_alive = 0;
+int g_registeredAlive = 0;
 
 class TProbe : public TAbstractObject {
 public:
     TProbe() {
-        ++g_alive;
+        ++g_registeredAlive;
         // So does one taken inside the C++ constructor, before any creation
         // path has adopted the object.
         Ref<TAbstractObject> self(this);
     }
-    ~TProbe() override { --g_alive; }
+    ~TProbe() override { --g_registeredAlive; }
     void Create() override {
         TAbstractObject::Create();
         g_calls.push_back("Create");
@@ -37,8 +37,8 @@ class TProbeChild : public TProbe {};
 
 class TFailingCreate : public TAbstractObject {
 public:
-    TFailingCreate() { ++g_alive; }
-    ~TFailingCreate() override { --g_alive; }
+    TFailingCreate() { ++g_registeredAlive; }
+    ~TFailingCreate() override { --g_registeredAlive; }
     void Create() override { throw Exception("cannot initialise"); }
 };
 
@@ -63,9 +63,9 @@ protected:
         EnsureRegistered(ClassOf<TFailingCreate>(), "RegistryFailingCreate");
         EnsureRegistered(ClassOf<TAbstractProbe>(), "RegistryAbstract");
         g_calls.clear();
-        g_alive = 0;
+        g_registeredAlive = 0;
     }
-    void TearDown() override { EXPECT_EQ(g_alive, 0) << "objects left alive"; }
+    void TearDown() override { EXPECT_EQ(g_registeredAlive, 0) << "objects left alive"; }
 };
 
 TEST_F(Registry, CreateObjectByName) {
@@ -130,7 +130,7 @@ TEST_F(Registry, AnExceptionFreesTheHalfBuiltObject) {
         EXPECT_EQ(e.Message(), "bad parameter");
     }
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Create", "a=1", "boom=x"}));
-    EXPECT_EQ(g_alive, 0);
+    EXPECT_EQ(g_registeredAlive, 0);
 
     try {
         CreateObjectByName("RegistryFailingCreate{a=1}");
@@ -138,7 +138,7 @@ TEST_F(Registry, AnExceptionFreesTheHalfBuiltObject) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "cannot initialise");
     }
-    EXPECT_EQ(g_alive, 0);
+    EXPECT_EQ(g_registeredAlive, 0);
 }
 
 TEST_F(Registry, DuplicateNamesRaise) {

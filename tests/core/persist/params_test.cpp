@@ -4,6 +4,7 @@
 
 #include "core/persist/Params.h"
 #include "core/storage/XMLStorage.h"
+#include "tests/core/persist/StorageText.h"
 
 namespace {
 
@@ -17,19 +18,13 @@ std::string Dump(const Ref<IParamCollection>& params) {
     return text;
 }
 
-Ref<IParamCollection> NewParams(const std::string& creationParams = {}) {
+Ref<IParamCollection> MakeParams(const std::string& creationParams = {}) {
     return Query<IParamCollection>(
         CreateAbstractObject(ClassOf<TParamCollection>(), creationParams));
 }
 
-std::string Xml(const Ref<IHierStorage>& node) {
-    std::string text;
-    Query<IHierStorageRoot>(node)->SaveToXML(text);
-    return text;
-}
-
 TEST(Params, CreationParametersFillTheCollection) {
-    Ref<IParamCollection> params = NewParams("\\a=1\\b=2");
+    Ref<IParamCollection> params = MakeParams("\\a=1\\b=2");
     ASSERT_TRUE(params);
     EXPECT_EQ(Dump(params), "a=1;b=2;");
     EXPECT_TRUE(params->GetValue("a", 0).IsString());
@@ -38,7 +33,7 @@ TEST(Params, CreationParametersFillTheCollection) {
 }
 
 TEST(Params, ValuesByNameAndPosition) {
-    Ref<IParamCollection> params = NewParams();
+    Ref<IParamCollection> params = MakeParams();
     params->SetValue("Speed", 3);
     params->SetValue("name", "x");
     params->SetValue("SPEED", 4.5);  // same name: updated in place, kept as given
@@ -90,7 +85,7 @@ TEST(Params, FromStringAndCopy) {
 }
 
 TEST(Params, StorageForm) {
-    Ref<IParamCollection> params = NewParams();
+    Ref<IParamCollection> params = MakeParams();
     params->SetValue("Score", 120);
     params->SetValue("player", "Ann & \"Bo\"");
     params->SetValue("unset", Variant());
@@ -101,7 +96,7 @@ TEST(Params, StorageForm) {
               "<param name=\"player\" value=\"Ann &amp; &quot;Bo&quot;\"/>"
               "<param name=\"unset\" value=\"\"/></params></root>");
 
-    Ref<IParamCollection> back = NewParams();
+    Ref<IParamCollection> back = MakeParams();
     ASSERT_TRUE(LoadChildObject(back, LoadStorageFromXML(Xml(out)), "", 0));
     EXPECT_EQ(Dump(back), "Score=120;player=Ann & \"Bo\";unset=;");
     EXPECT_TRUE(back->GetValue("score", 0).IsString());  // values come back as text
@@ -111,7 +106,7 @@ TEST(Params, LoadingUpdatesRepeatedNamesAndAddsToWhatIsThere) {
     Ref<IHierStorage> node = LoadStorageFromXML(
         "<params><param name=\"a\" value=\"1\"/><param name=\"b\"/><param name=\"A\" value=\"2\"/>"
         "<other name=\"x\" value=\"y\"/></params>");
-    Ref<IParamCollection> params = NewParams("\\keep=k\\b=old");
+    Ref<IParamCollection> params = MakeParams("\\keep=k\\b=old");
     Query<IPersistObject>(params)->Load(node);
     EXPECT_EQ(Dump(params), "keep=k;b=;a=2;");
 }

@@ -10,6 +10,7 @@
 #include "core/persist/EngineGeneralClasses.h"
 #include "core/persist/Params.h"
 #include "core/storage/XMLStorage.h"
+#include "tests/core/persist/StorageText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -175,20 +176,6 @@ void RegisterTestClasses() {
         return true;
     }();
     (void)registered;
-}
-
-std::string Attributes(const Ref<IHierStorage>& node) {
-    std::string text;
-    for (int32_t i = 0; i < node->GetValueCount(); ++i) {
-        text += node->GetValueName(i) + "=" + node->GetValueAt(i, "").ToString() + ";";
-    }
-    return text;
-}
-
-std::string Xml(const Ref<IHierStorage>& node) {
-    std::string text;
-    Query<IHierStorageRoot>(node)->SaveToXML(text);
-    return text;
 }
 
 Ref<IHierStorage> NewDocument(const std::string& rootName) {

@@ -11,6 +11,7 @@
 #include "core/persist/EngineGeneralClasses.h"
 #include "core/persist/PropertyTable.h"
 #include "core/storage/XMLStorage.h"
+#include "tests/core/persist/StorageText.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -203,24 +204,10 @@ void RegisterPropClasses() {
     (void)registered;
 }
 
-std::string Attributes(const Ref<IHierStorage>& node) {
-    std::string text;
-    for (int32_t i = 0; i < node->GetValueCount(); ++i) {
-        text += node->GetValueName(i) + "=" + node->GetValueAt(i, "").ToString() + ";";
-    }
-    return text;
-}
-
 Ref<IHierStorage> Saved(TPersistObject& object) {
     Ref<IHierStorage> node = Query<IHierStorage>(CreateStorage("w"));
     object.Save(node);
     return node;
-}
-
-std::string Xml(const Ref<IHierStorage>& node) {
-    std::string text;
-    Query<IHierStorageRoot>(node)->SaveToXML(text);
-    return text;
 }
 
 class PropertyTable : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "core/lang/MultiLanguages.h"
 #include "core/persist/EngineGeneralClasses.h"
 #include "core/storage/XMLStorage.h"
+#include "tests/core/persist/StorageText.h"
 #include "tests/support/Locale.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -159,15 +160,6 @@ TEST(ValueHelpers, EnumListsAreCutLikeSplit) {
     EXPECT_EQ(ReadEnum(node, "a", "a/b", -1), 1);      // no leading "/" needed
     EXPECT_EQ(ReadEnum(node, "a", "", -1), -1);
     EXPECT_EQ(ReadEnum(node, "a", "/{x/y}/b", -1), 1);  // a brace group is one entry
-}
-
-// The node's attributes in order, "name=value;...".
-std::string Attributes(const Ref<IHierStorage>& node) {
-    std::string text;
-    for (int32_t i = 0; i < node->GetValueCount(); ++i) {
-        text += node->GetValueName(i) + "=" + node->GetValueAt(i, "").ToString() + ";";
-    }
-    return text;
 }
 
 TEST(ValueHelpers, WritersWriteTheirTextFormsOnlyWhenAsked) {

@@ -29,7 +29,7 @@ std::string OneBucketTable(std::initializer_list<const char*> names) {
     return s;
 }
 
-std::string ErrorOf(const std::string& data) {
+std::string BinaryErrorOf(const std::string& data) {
     try {
         LoadXmlDocumentFromBinaryXML(data);
     } catch (const Exception& e) {
@@ -205,7 +205,7 @@ TEST(XmlBinary, DamagedInputRaisesTheLibraryError) {
         {"too short for the signature", std::string("< binary")},
         {"no options", std::string(BinXmlSignature) + Bytes({0, 0})},
     };
-    for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.data), "Data reading error") << c.what;
+    for (const Case& c : cases) EXPECT_EQ(BinaryErrorOf(c.data), "Data reading error") << c.what;
 
     // Every truncation of a valid document fails cleanly.
     Ref<IXmlDocument> doc =
@@ -213,9 +213,9 @@ TEST(XmlBinary, DamagedInputRaisesTheLibraryError) {
     doc->DocumentElement()->SetVarAttr(u"v", Variant(ByteArray{1, 2, 3}));
     const std::string full = doc->GetBinaryXML();
     for (size_t length = 0; length < full.size(); ++length) {
-        EXPECT_EQ(ErrorOf(full.substr(0, length)), "Data reading error") << length;
+        EXPECT_EQ(BinaryErrorOf(full.substr(0, length)), "Data reading error") << length;
     }
-    EXPECT_EQ(ErrorOf(full), "(no error)");
+    EXPECT_EQ(BinaryErrorOf(full), "(no error)");
 }
 
 // The text form reads a blank or a control character in a name as a
@@ -237,12 +237,12 @@ TEST(XmlBinary, NamesTheTextFormCannotCarryAreRefused) {
         const std::string table =
             OneBucketTable({"#text", "#cdata-section", "#comment", "#document", "xml", "r", name});
         for (const Use& use : uses) {
-            EXPECT_EQ(ErrorOf(Header() + table + use.body),
+            EXPECT_EQ(BinaryErrorOf(Header() + table + use.body),
                       "Binary XML reading error: incorrect name")
                 << use.what << " named \"" << name << "\"";
         }
         // Unused, such a name is harmless.
-        EXPECT_EQ(ErrorOf(Header() + table + Bytes({0, 1, 1, 5, 0, 0, 0})), "(no error)") << name;
+        EXPECT_EQ(BinaryErrorOf(Header() + table + Bytes({0, 1, 1, 5, 0, 0, 0})), "(no error)") << name;
     }
     // Names the parser takes as they are load, and their text loads again.
     const std::string table =

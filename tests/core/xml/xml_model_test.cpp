@@ -9,7 +9,7 @@
 
 namespace {
 
-Ref<IXmlDocument> Parse(const WideString& text) {
+Ref<IXmlDocument> ParseText(const WideString& text) {
     return LoadXmlDocumentFromXML(text);
 }
 
@@ -44,7 +44,7 @@ TEST(XmlNameTable, InternsNamesCaseSensitively) {
 }
 
 TEST(XmlSelect, PathTable) {
-    Ref<IXmlDocument> doc = Parse(
+    Ref<IXmlDocument> doc = ParseText(
         u"<root><item id='1'/><Item id='2'/><a id='A'><item id='a1'/><Item id='a2'/></a>"
         u"<row id='3' v='A'/><row id='4'/><row id=\"'3'\"/></root>");
     Ref<IXmlNode> root = doc->DocumentElement();
@@ -149,7 +149,7 @@ TEST(XmlValues, TypedTextFormsTable) {
     r->SetIntAttr(u"i", -42);
     r->SetVarAttr(u"c", Variant(Currency{12345}));
     r->SetVarAttr(u"b", Variant(ByteArray(bytes, bytes + 5)));
-    Ref<IXmlElement> back = Parse(doc->GetXML())->DocumentElement();
+    Ref<IXmlElement> back = ParseText(doc->GetXML())->DocumentElement();
     EXPECT_EQ(back->GetAttr(u"f", u""), u"0.5");
     EXPECT_EQ(back->GetFloatAttr(u"f", 0), 0.5);
     EXPECT_NEAR(back->GetFloatAttr(u"third", 0), 1.0 / 3.0, 1e-15);
@@ -172,7 +172,7 @@ TEST(XmlValues, TypedTextFormsTable) {
 // read; writing one replaces it. What was written reads back in every form,
 // and the values around it stay as they were.
 TEST(XmlValues, ReplacedValuesReadInEveryForm) {
-    Ref<IXmlDocument> doc = Parse(
+    Ref<IXmlDocument> doc = ParseText(
         u"<r a='a value of some length' b='x' c='2009-03-07T14-05-09'><t>old text</t>"
         u"<u>next</u></r>");
     Ref<IXmlElement> r = doc->DocumentElement();
@@ -213,7 +213,7 @@ TEST(XmlValues, ReplacedValuesReadInEveryForm) {
         // The neighbours are untouched.
         EXPECT_EQ(r->GetAttr(u"b", u""), u"x");
         EXPECT_NEAR(r->GetDateTimeAttr(u"c", 0), Date(2009, 3, 7, 14, 5, 9), 1e-9);
-        EXPECT_EQ(Parse(doc->GetXML())->DocumentElement()->GetAttr(u"a", u"?"), c.text);
+        EXPECT_EQ(ParseText(doc->GetXML())->DocumentElement()->GetAttr(u"a", u"?"), c.text);
     }
 
     // A typed value and text take each other's place.
@@ -254,7 +254,7 @@ TEST(XmlValues, FloatsIgnoreTheProcessLocale) {
         EXPECT_EQ(XmlStrToFloat(u"0.5"), 0.5);
         EXPECT_EQ(XmlStrToFloat(u"0,5"), 0.5);
         EXPECT_EQ(XmlStrToFloat(u" -1E3 "), -1000.0);
-        Ref<IXmlDocument> doc = Parse(u"<r a='0,5'/>");
+        Ref<IXmlDocument> doc = ParseText(u"<r a='0,5'/>");
         EXPECT_EQ(doc->DocumentElement()->GetFloatAttr(u"a", 0), 0.5);
         doc->DocumentElement()->SetFloatAttr(u"b", 0.75);
         EXPECT_EQ(doc->GetXML(), u"<r a=\"0,5\" b=\"0.75\"/>");
@@ -342,11 +342,11 @@ TEST(XmlValues, FreeHelpers) {
 }
 
 TEST(XmlNodes, TextOfElementsAndCharacterData) {
-    Ref<IXmlDocument> doc = Parse(u"<e>a<f>b</f><!--c-->d<g/><![CDATA[ e ]]></e>");
+    Ref<IXmlDocument> doc = ParseText(u"<e>a<f>b</f><!--c-->d<g/><![CDATA[ e ]]></e>");
     EXPECT_EQ(doc->DocumentElement()->GetText(), u"a b d e");
     EXPECT_EQ(doc->GetText(), u"a b d e");
 
-    Ref<IXmlDocument> comments = Parse(u"<!-- x -->");
+    Ref<IXmlDocument> comments = ParseText(u"<!-- x -->");
     Ref<IXmlNode> comment = comments->GetChildNodes()->Get(0);
     EXPECT_EQ(comment->GetText(), u"x");
     comments->SetPreserveWhiteSpace(true);
@@ -386,7 +386,7 @@ TEST(XmlNodes, CDATAHoldingTheTerminatorParsesBack) {
     Ref<IXmlElement> e = CreateXmlElement(u"s");
     e->AppendCDATA(u"a]]>b");
     EXPECT_EQ(e->GetXML(), u"<s><![CDATA[a]]]><![CDATA[]>b]]></s>");
-    Ref<IXmlElement> back = Parse(e->GetXML())->DocumentElement();
+    Ref<IXmlElement> back = ParseText(e->GetXML())->DocumentElement();
     ASSERT_EQ(back->GetChildNodes()->GetCount(), 2);
     EXPECT_EQ(back->GetChildNodes()->Get(0)->GetText(), u"a]");
     EXPECT_EQ(back->GetChildNodes()->Get(1)->GetText(), u"]>b");
@@ -394,7 +394,7 @@ TEST(XmlNodes, CDATAHoldingTheTerminatorParsesBack) {
     const WideString tricky = u"]]>x]]]>]]>";
     Ref<IXmlElement> s2 = CreateXmlElement(u"s");
     s2->ReplaceTextByCDATASection(tricky);
-    Ref<IXmlNodeList> pieces = Parse(s2->GetXML())->DocumentElement()->GetChildNodes();
+    Ref<IXmlNodeList> pieces = ParseText(s2->GetXML())->DocumentElement()->GetChildNodes();
     WideString joined;
     for (int32_t i = 0; i < pieces->GetCount(); ++i) {
         ASSERT_TRUE(pieces->Get(i)->AsCDATASection());
@@ -404,7 +404,7 @@ TEST(XmlNodes, CDATAHoldingTheTerminatorParsesBack) {
 }
 
 TEST(XmlNodes, DocumentAndClones) {
-    Ref<IXmlDocument> doc = Parse(u"<?xml version='1.0'?><!--c--><root a='1'>t<b/></root>");
+    Ref<IXmlDocument> doc = ParseText(u"<?xml version='1.0'?><!--c--><root a='1'>t<b/></root>");
     EXPECT_EQ(doc->DocumentElement()->GetNodeName(), u"root");
     EXPECT_FALSE(CreateXmlDocument()->DocumentElement());
 
@@ -431,7 +431,7 @@ TEST(XmlNodes, DocumentAndClones) {
 }
 
 TEST(XmlNodes, ChildListOperations) {
-    Ref<IXmlDocument> doc = Parse(u"<r><a/><b/><c/></r>");
+    Ref<IXmlDocument> doc = ParseText(u"<r><a/><b/><c/></r>");
     Ref<IXmlNode> r = doc->DocumentElement();
     Ref<IXmlNodeList> list = r->GetChildNodes();
     Ref<IXmlNode> a = list->Get(0), b = list->Get(1), c = list->Get(2);
@@ -481,7 +481,7 @@ TEST(XmlNodes, ChildListHeldLongerThanItsNode) {
     Ref<IXmlNodeList> list;
     Ref<IXmlNode> child;
     {
-        Ref<IXmlDocument> doc = Parse(u"<r><a/></r>");
+        Ref<IXmlDocument> doc = ParseText(u"<r><a/></r>");
         list = doc->DocumentElement()->GetChildNodes();
         child = list->Get(0);
     }
@@ -496,7 +496,7 @@ TEST(XmlNodes, NodesKeptAfterTheirDocumentGoes) {
     Ref<IXmlNode> kept, text, selected;
     Ref<IXmlNodeList> selection;
     {
-        Ref<IXmlDocument> doc = Parse(u"<r><a k='v'><b>t</b><c/></a><d n='1'/><e/></r>");
+        Ref<IXmlDocument> doc = ParseText(u"<r><a k='v'><b>t</b><c/></a><d n='1'/><e/></r>");
         kept = doc->DocumentElement()->SelectSingleNode(u"a");
         text = kept->SelectSingleNode(u"b")->GetChildNodes()->Get(0);
         selection = doc->DocumentElement()->SelectNodes(u"d");
@@ -536,7 +536,7 @@ TEST(XmlNodes, WeakReferencesSeeNodesGoWithTheirDocument) {
     Weak<IXmlNode> gone, kept;
     Ref<IXmlNode> held;
     {
-        Ref<IXmlDocument> doc = Parse(u"<r><a><b/></a><c/></r>");
+        Ref<IXmlDocument> doc = ParseText(u"<r><a><b/></a><c/></r>");
         gone = doc->DocumentElement()->SelectSingleNode(u"a/b");
         held = doc->DocumentElement()->SelectSingleNode(u"c");
         kept = held;
@@ -553,7 +553,7 @@ TEST(XmlNodes, WeakReferencesSeeNodesGoWithTheirDocument) {
 // Loading into a document again frees what it held, except what is held
 // from outside.
 TEST(XmlNodes, ReloadingKeepsNodesHeldFromOutside) {
-    Ref<IXmlDocument> doc = Parse(u"<r><a x='1'>text</a><b/></r>");
+    Ref<IXmlDocument> doc = ParseText(u"<r><a x='1'>text</a><b/></r>");
     Ref<IXmlNode> a = doc->DocumentElement()->SelectSingleNode(u"a");
     Ref<IXmlNodeList> children = doc->GetChildNodes();
     doc->LoadXML(u"<s y='2'><c/></s>");

@@ -25,6 +25,7 @@
 #include "engine/audio/SoundResources.h"
 #include "engine/resources/EngineResources.h"
 #include "platform/audio/AudioDevice.h"
+#include "tests/engine/audio/SoundClasses.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"
@@ -33,10 +34,6 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr float kHalf = 16384.0f / 32768.0f;
-
-void EnsureSoundClasses() {
-    if (!FindRegisteredClass("SoundResource")) RegisterSoundClasses();
-}
 
 // Stereo, every frame (left, right).
 std::string StereoDcWav(int16_t left, int16_t right, size_t frames) {

@@ -10,13 +10,10 @@
 #include "core/storage/XMLStorage.h"
 #include "engine/audio/SoundResources.h"
 #include "engine/resources/EngineResources.h"
+#include "tests/engine/audio/SoundClasses.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
-
-void EnsureSoundClasses() {
-    if (!FindRegisteredClass("SoundResource")) RegisterSoundClasses();
-}
 
 // An owner that answers fixed handles and writes down what it is asked.
 class TRecordingOwner final : public TAbstractObject, public virtual IResourceOwner {

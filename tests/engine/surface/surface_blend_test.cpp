@@ -164,12 +164,6 @@ uint32_t RefColored(uint32_t color, uint32_t src, uint32_t dst, int level, int m
 
 // ---------------------------------------------------------------- helpers
 
-std::string Hex(uint32_t v) {
-    char text[16];
-    snprintf(text, sizeof text, "%08X", v);
-    return text;
-}
-
 // Random pixels in runs, so that whole vectors of transparent or opaque
 // pixels (the kernels' shortcuts) occur as well as mixed ones.
 void FillRandom(ISurface& s, std::mt19937& rng) {

@@ -29,12 +29,6 @@ uint32_t At(ISurface& s, int x, int y) {
     return s.GetScanLine(y)[x];
 }
 
-std::string Hex(uint32_t v) {
-    char text[16];
-    snprintf(text, sizeof text, "%08X", v);
-    return text;
-}
-
 int FloorDiv(int x, int d) {
     return x >= 0 ? x / d : -((-x + d - 1) / d);
 }

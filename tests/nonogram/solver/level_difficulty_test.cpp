@@ -9,7 +9,7 @@
 namespace {
 
 // A picture from its rows, '#' filled, '.' empty.
-TNonogramPicture Picture(const std::vector<std::string>& rows) {
+TNonogramPicture SketchPicture(const std::vector<std::string>& rows) {
     TNonogramPicture picture;
     picture.rows = static_cast<int32_t>(rows.size());
     picture.cols = rows.empty() ? 0 : static_cast<int32_t>(rows[0].size());
@@ -47,7 +47,7 @@ const TDifficultyCase kCases[] = {
 TEST(LevelDifficulty, CountsTheRoundsOfLineLogicAndWhatABlankBoardDecides) {
     for (const TDifficultyCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        const TNonogramPicture picture = Picture(c.rows);
+        const TNonogramPicture picture = SketchPicture(c.rows);
         const TLevelDifficulty difficulty = MeasureDifficulty(picture);
         EXPECT_EQ(difficulty.depth, c.depth);
         EXPECT_DOUBLE_EQ(difficulty.blankShare,
