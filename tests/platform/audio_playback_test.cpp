@@ -125,7 +125,6 @@ protected:
     TAudioDevice device_;
 };
 
-}  // namespace
 
 TEST_F(AudioPlayback, SamplePlaysOnceAtFullVolumeInTheCentre) {
     TAudioHandle sample = Sample(RampWav(100));
@@ -726,3 +725,5 @@ TEST(AudioDevice, DiskDriverWritesWhatIsPlayed) {
         std::count_if(pcm.begin(), pcm.end(), [](float v) { return std::fabs(v - kHalf) < 1e-4f; });
     EXPECT_GE(loud, size_t{2 * kRate / 10}) << "every frame of the sample reached the file";
 }
+
+}  // namespace
