@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 
+#include "core/base/DataDamage.h"
 #include "core/base/Log.h"
 #include "core/persist/ValueText.h"
 #include "game/GameConfig.h"
@@ -389,8 +390,13 @@ TPlayerFileLoad THighScores::Load(const Ref<IEngine>& engine, bool useDefault) {
         // rather than as the shipped ones.
         if (result != TPlayerFileLoad::kMissing) return result;
     }
-    // The shipped copy is only ever read.
-    return LoadPlayerFile(engine->GetAppDir() + format.fileName, format, false, *this);
+    // The shipped copy is only ever read. It is part of the game's data:
+    // without it every table starts empty, and the player is told, as of
+    // any file of the data that cannot be read.
+    const std::string shipped = engine->GetAppDir() + format.fileName;
+    const TPlayerFileLoad result = LoadPlayerFile(shipped, format, false, *this);
+    if (result == TPlayerFileLoad::kMissing) ReportDataDamage(shipped, "it is missing or no file");
+    return result;
 }
 
 bool THighScores::Save(const Ref<IEngine>& engine) {

@@ -96,7 +96,8 @@ public:
     // Reads "highscores.dat": the player's copy, or the one shipped in the
     // application data folder when the player has none or useDefault is set.
     // The tables named in the file replace their rows with the file's; the
-    // others keep theirs.
+    // others keep theirs. The shipped copy missing, or no file, is data
+    // damage and reported as such (core/base/DataDamage.h).
     virtual TPlayerFileLoad Load(const Ref<IEngine>& engine, bool useDefault) = 0;
     // Writes "highscores.dat" into the player data folder.
     virtual bool Save(const Ref<IEngine>& engine) = 0;

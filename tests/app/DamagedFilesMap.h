@@ -6,7 +6,10 @@
 // files the start cannot do without; where the OK of each screen that has
 // one lies.
 //
-// The files are plain text, one record a line, fields separated by tabs:
+// The files are plain text, one record a line, fields separated by tabs;
+// each begins with the stamp of the data and of the mapping's program it was
+// made from ("data <stamp>"), so that a mapping already made for them is not
+// made again:
 //
 //   routes/<name>.txt    start <stack>
 //                        click <from> <x> <y> <taken> <shown> <flags>
@@ -14,12 +17,17 @@
 //                        point <from> <x> <y> <flags>
 //                        end <stack>
 //                        opened <step> <file> <ms>
+//                        landmark <stack> <patch>
 //   routes/<name>/home/  the player data the route starts with
 //   routes/<name>/patch-<i>.txt  the window patch of step i: <left>,<top>,
 //                        <width>,<height>, then each pixel, hexadecimal,
 //                        followed by "."
+//   routes/<name>/landmark-<i>.txt  the patch by which the window shows a
+//                        stack the route settled on
 //   start-files.txt      <file>
+//   readers.txt          <file> <kind>
 //   oks.txt              <screen> <x> <y>
+//   message.txt          <part> <left> <top> <width> <height> <source> <ink>
 //
 // A stack is the input log's ("GS_Main GS_Map", bottom first); <taken> the
 // log's words on the press and the release ("screen=S widget=W|screen=S
@@ -32,7 +40,15 @@
 // what <shown> holds; <step> 0 for the start
 // and i for the i-th step; <ms> how long after the step's screens settled
 // the file was opened (0: before); a file is relative to the data folder,
-// with "/". A drag is pressed at x, y, moved through each point of
+// with "/"; <kind> the kind of the game's reader that reads the file
+// (tests/data/DataReaders.h), "start" for the start's own files. A landmark
+// is a widget of the stack's top screen that shows it (its first button),
+// as the window shows it once the stack has settled. message.txt places the
+// parts of the message that tells of damaged files, in window pixels: its
+// "panel" (<source> the picture's file), "title" and "files" (<source> the
+// font's atlas without ".png", <ink> the text's colour, 0xRRGGBB in
+// hexadecimal), its "ok" and the OK's "caption" (a font, as above) and
+// "face" (<source> the button's picture). A drag is pressed at x, y, moved through each point of
 // <through> ("x,y x,y ...") in turn and released at the last; a pointing
 // leaves the pointer at x, y.
 #pragma once
@@ -160,12 +176,15 @@ struct TRouteStep {
 
 struct TRoute {
     std::string name;
+    std::string stamp;  // of the data and the program the mapping was made from
     std::string start;  // the stack the start settles on
     std::vector<TRouteStep> steps;
     std::string end;  // the stack the last step settles on
     // The files each step (0 the start, i the i-th step) opened, with how
     // long after its screens settled.
     std::map<int, std::map<std::string, int>> opened;
+    // How the window shows each stack the route settled on.
+    std::map<std::string, TWindowPatch> landmarks;
 
     // The stack step i (0 the start) settles on.
     const std::string& After(int i) const {
@@ -230,6 +249,7 @@ inline bool WriteRoute(const TRoute& route) {
     const std::filesystem::path partial = RouteFile(route.name).string() + ".partial";
     {
         std::ofstream out(partial);
+        out << "data\t" << route.stamp << "\n";
         out << "start\t" << route.start << "\n";
         for (size_t i = 0; i < route.steps.size(); ++i) {
             const TRouteStep& s = route.steps[i];
@@ -263,6 +283,14 @@ inline bool WriteRoute(const TRoute& route) {
         for (const auto& [step, files] : route.opened)
             for (const auto& [file, ms] : files)
                 out << "opened\t" << step << "\t" << file << "\t" << ms << "\n";
+        size_t landmark = 0;
+        for (const auto& [stack, patch] : route.landmarks) {
+            const std::string name = "landmark-" + std::to_string(++landmark) + ".txt";
+            std::ofstream text(PatchFile(route.name, 0).parent_path() / name);
+            text << patch.Text();
+            if (!text) return false;
+            out << "landmark\t" << stack << "\t" << name << "\n";
+        }
         if (!out) return false;
     }
     std::filesystem::rename(partial, RouteFile(route.name));
@@ -282,7 +310,9 @@ inline bool ReadRoute(const std::string& name, TRoute& route) {
     for (std::string line; std::getline(in, line);) {
         std::vector<std::string> f = SplitTabs(line);
         TRouteStep step;
-        if (f[0] == "start" && f.size() == 2) {
+        if (f[0] == "data" && f.size() == 2) {
+            route.stamp = f[1];
+        } else if (f[0] == "start" && f.size() == 2) {
             route.start = f[1];
         } else if (f[0] == "click" && f.size() == 7) {
             step = {TStepKind::kClick,
@@ -317,6 +347,8 @@ inline bool ReadRoute(const std::string& name, TRoute& route) {
             ended = true;
         } else if (f[0] == "opened" && f.size() == 4) {
             route.opened[std::stoi(f[1])][f[2]] = std::stoi(f[3]);
+        } else if (f[0] == "landmark" && f.size() == 3) {
+            route.landmarks[f[1]] = Patch(f[2]);
         } else {
             return false;
         }
@@ -330,13 +362,57 @@ inline std::filesystem::path StartFilesFile() {
 inline std::filesystem::path OkButtonsFile() {
     return DamagedFilesMapDir() / "oks.txt";
 }
+inline std::filesystem::path ReadersFile() {
+    return DamagedFilesMapDir() / "readers.txt";
+}
+inline std::filesystem::path MessageFile() {
+    return DamagedFilesMapDir() / "message.txt";
+}
 
+// The lines of a file of the mapping, its stamp line left out.
 inline std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
+        if (!line.empty() && line.rfind("data\t", 0) != 0) lines.push_back(line);
     return lines;
+}
+
+// The stamp a file of the mapping was made with; empty without one.
+inline std::string MappedStamp(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line.rfind("data\t", 0) == 0 ? line.substr(5) : std::string();
+}
+
+// The kind of the game's reader of each file, by the file.
+inline std::map<std::string, std::string> ReadReaders() {
+    std::map<std::string, std::string> kinds;
+    for (const std::string& line : ReadLines(ReadersFile())) {
+        const std::vector<std::string> f = SplitTabs(line);
+        if (f.size() == 2) kinds[f[0]] = f[1];
+    }
+    return kinds;
+}
+
+// A part of the message that tells of damaged files, where the window shows
+// it.
+struct TMessagePart {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::string source;  // a picture's file, or a font's atlas without ".png"
+    uint32_t ink = 0;
+};
+
+inline std::map<std::string, TMessagePart> ReadMessageParts() {
+    std::map<std::string, TMessagePart> parts;
+    for (const std::string& line : ReadLines(MessageFile())) {
+        const std::vector<std::string> f = SplitTabs(line);
+        if (f.size() != 7) continue;
+        parts[f[0]] = {std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]), f[5],
+                       uint32_t(std::stoul(f[6], nullptr, 16))};
+    }
+    return parts;
 }
 
 // The centre of each screen's "button_ok", by the screen's name.

@@ -14,6 +14,7 @@
 #include "tests/app/DamagedFilesMap.h"
 #include "tests/app/InputLogReader.h"
 #include "tests/app/X11Driver.h"
+#include "tests/support/DataFiles.h"
 
 // A safety bound on each wait for what the program says: it is never reached
 // while the program does what it should, even on a busy machine.
@@ -28,11 +29,6 @@ inline constexpr int kGraceFrames = 30;
 // How much longer than the mapping saw a file opened after its step settled
 // a run goes on for the notice: the program's frames are not the mapping's.
 inline constexpr int kLateMarginMs = 1000;
-
-// The files the program itself names: the game definition and the base
-// texts.
-inline constexpr char kDefinitionFile[] = "data/ini/Quillmarch.ini";
-inline constexpr char kBaseTextsFile[] = "lang/default.lng";
 
 inline std::filesystem::path DamagedFilesArtifactsDir() {
     return std::filesystem::path(QM_ARTIFACTS_DIR) / "damaged-files";

@@ -4,7 +4,7 @@
 // built data, with the engine's audio device that outputs nothing, so that
 // sounds and music load as in the program), from a start with a player
 // whose values open what the route needs; the system says which files each
-// step opened (inotify on the copy, tests/app/FileOpenWatch.h): no hook in
+// step opened (inotify on the copy, tests/support/FileOpenWatch.h): no hook in
 // the game. What a route found is written for the table (tests/app/
 // DamagedFilesMap.h): the player files, each step with where it is given and
 // the widget the input log named for it, and the files each step opened,
@@ -17,7 +17,10 @@
 // run gives it, the pointer first brought where it goes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,10 +46,11 @@
 #include "tests/app/AppUnderTest.h"
 #include "tests/app/DamagedFilesMap.h"
 #include "tests/app/DamagedFilesRun.h"
-#include "tests/app/FileOpenWatch.h"
 #include "tests/app/InputLogReader.h"
 #include "tests/data/BuiltGame.h"
+#include "tests/data/DataReaders.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/FileOpenWatch.h"
 #include "tests/support/TempDir.h"
 #include "widgets/WidgetUtils.h"
 
@@ -114,6 +118,42 @@ TValues With(TValues values, const std::string& name, const std::string& value) 
     return values;
 }
 
+// The stamp of what a mapping is made from: every file of the built data
+// (its name, size and time: the build writes a file it makes anew) and this
+// program (its size and time), which holds the routes and the game. A
+// mapping whose files carry it is not made again.
+const std::string& DataStamp() {
+    static const std::string stamp = [] {
+        uint64_t hash = 1469598103934665603ull;
+        const auto mix = [&](const std::string& bytes) {
+            for (const char c : bytes) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+            hash = (hash ^ 0xFF) * 1099511628211ull;
+        };
+        const auto identity = [&](const std::string& path) {
+            struct stat status {};
+            if (::stat(path.c_str(), &status) == 0)
+                mix(std::to_string(status.st_size) + "/" + std::to_string(status.st_mtim.tv_sec) + "." +
+                    std::to_string(status.st_mtim.tv_nsec));
+        };
+        for (const std::string& file : DataFolderFiles(AppData())) {
+            mix(file);
+            identity((fs::path(AppData()) / file).string());
+        }
+        identity("/proc/self/exe");
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+        return std::string(text);
+    }();
+    return stamp;
+}
+
+// Skips a test whose file of the mapping was made from the data and the
+// program as they are now.
+#define QM_SKIP_WHEN_MAPPED(file)                                                         \
+    do {                                                                                  \
+        if (MappedStamp(file) == DataStamp()) GTEST_SKIP() << "mapped already: " << (file); \
+    } while (false)
+
 // Every file of the built data, relative to its folder with "/".
 const std::set<std::string>& BuiltFileSet() {
     static const std::set<std::string> files = [] {
@@ -160,6 +200,7 @@ protected:
         ApplyQuillmarchConfiguration();
         SetInputLogSink([this](std::string_view line) { shadowLines_.emplace_back(line); });
         route_.name = GetParam();
+        QM_SKIP_WHEN_MAPPED(RouteFile(route_.name));
         fs::remove(RouteFile(route_.name));
         fs::remove_all(RouteHome(route_.name).parent_path());
     }
@@ -296,6 +337,44 @@ protected:
         for (const auto& [file, at] : openedAt_)
             files.emplace(file, settledSince_ >= 0 ? int(std::max<int64_t>(0, at - since)) * kFrameMs : 0);
         openedAt_.clear();
+        if (settledSince_ >= 0 && !route_.landmarks.count(game_->StackNames())) {
+            const TWindowPatch landmark = Landmark();
+            if (!landmark.Empty()) route_.landmarks[game_->StackNames()] = landmark;
+        }
+    }
+
+    // The first button of the top screen the window shows whole, as it
+    // shows it now; empty when there is none.
+    TWindowPatch Landmark() {
+        const Ref<IGameScreenSlave> top = game_->Top();
+        Ref<IWidget> found;
+        const std::function<void(const Ref<IWidget>&)> walk = [&](const Ref<IWidget>& widget) {
+            if (found || !widget || !widget->GetVisible()) return;
+            const TRect area = GetWidgetScreenBounds(widget);
+            if (widget->GetName().rfind("button_", 0) == 0 && area.left >= 0 && area.top >= 0 &&
+                area.right <= 1024 && area.bottom <= 768 && area.right > area.left && area.bottom > area.top) {
+                found = widget;
+                return;
+            }
+            const Ref<IWidgetCollection> children = widget->GetChildren();
+            for (int32_t i = 0; children && i < children->GetCount(); ++i) walk(children->GetWidgetByIndex(i));
+        };
+        walk(top ? top->GetWindowWidget() : nullptr);
+        return found ? PatchOf(found) : TWindowPatch{};
+    }
+
+    // What the window shows of a widget's area now.
+    TWindowPatch PatchOf(const Ref<IWidget>& widget) const {
+        const TRect area = GetWidgetScreenBounds(widget);
+        TWindowPatch patch;
+        patch.left = std::max(0, int(area.left));
+        patch.top = std::max(0, int(area.top));
+        patch.width = std::min(1024, int(area.right)) - patch.left;
+        patch.height = std::min(768, int(area.bottom)) - patch.top;
+        for (int y = 0; y < patch.height; ++y)
+            for (int x = 0; x < patch.width; ++x)
+                patch.pixels.push_back(game_->Pixel(patch.left + x, patch.top + y) & 0xFFFFFF);
+        return patch;
     }
 
     // Begins a step given on the screens now shown.
@@ -331,16 +410,7 @@ protected:
     TWindowPatch Shown(const Ref<IWidget>& widget) {
         // Two seconds of the game's clock: the markers are in place and still.
         Frames(100);
-        const TRect area = GetWidgetScreenBounds(widget);
-        TWindowPatch patch;
-        patch.left = std::max(0, int(area.left));
-        patch.top = std::max(0, int(area.top));
-        patch.width = std::min(1024, int(area.right)) - patch.left;
-        patch.height = std::min(768, int(area.bottom)) - patch.top;
-        for (int y = 0; y < patch.height; ++y)
-            for (int x = 0; x < patch.width; ++x)
-                patch.pixels.push_back(game_->Pixel(patch.left + x, patch.top + y) & 0xFFFFFF);
-        return patch;
+        return PatchOf(widget);
     }
 
     // A click on the widget at path of the top screen, recorded as the
@@ -630,6 +700,7 @@ protected:
     void Finish() {
         EndStep();
         route_.end = game_->StackNames();
+        route_.stamp = DataStamp();
         ASSERT_TRUE(WriteRoute(route_));
     }
 
@@ -862,81 +933,111 @@ TEST_P(RouteMapping, OpensTheFilesItNeeds) {
 INSTANTIATE_TEST_SUITE_P(Routes, RouteMapping, ::testing::ValuesIn(DamagedFilesRouteNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-// The key the build enciphers the game definition and the resource lists
-// with.
-std::string Deciphered(const fs::path& file) {
-    return TCipher_Xtea(GetDataFileKey()).CodeString(ReadFileBytes(file.string()), paDecode, kFormatHex);
+// Writes a file of the mapping: its stamp, then the lines.
+::testing::AssertionResult WriteMapped(const fs::path& file, const std::vector<std::string>& lines) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file);
+    out << "data\t" << DataStamp() << "\n";
+    for (const std::string& line : lines) out << line << "\n";
+    return out.good() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "cannot write " << file;
 }
 
-// A list's "\"-separated path as the data folder's relative "/" path.
-std::string Relative(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
-// The files the start cannot do without, from the data: the game
-// definition and the base texts (the program's fixed names), every resource
-// list the definition loads before the first screen ("synch"), and the
-// fonts those lists name: each font's atlas and its glyph table.
+// The files the start cannot do without, from the data
+// (tests/data/DataReaders.h).
 TEST(DamagedFilesStart, TheStartFilesAreTakenFromTheDefinition) {
+    QM_SKIP_WHEN_MAPPED(StartFilesFile());
     ApplyQuillmarchConfiguration();
-    const fs::path data = AppData();
-    // A font's glyph table is read from the data folder as the list loads.
-    TCurrentFolder inData(data);
-    std::vector<std::string> files = {kDefinitionFile, kBaseTextsFile};
-    const Ref<IHierStorage> definition = LoadStorageFromXML(Deciphered(data / kDefinitionFile));
-    const Ref<IHierStorage> lists = definition->FindChild("resourcefiles");
-    ASSERT_TRUE(lists);
-    for (int32_t i = 0; i < lists->GetChildCount("resourcefile"); ++i) {
-        const Ref<IHierStorage> list = lists->GetChild("resourcefile", i);
-        if (list->GetValue("loadmode", Variant("")).ToString() != "synch") continue;
-        const std::string listFile = Relative(list->GetValue("filename", Variant("")).ToString());
-        files.push_back(listFile);
-        const Ref<IHierStorage> content = LoadStorageFromXML(Deciphered(data / listFile))->FindChild("content");
-        ASSERT_TRUE(content) << listFile;
-        for (int32_t j = 0; j < content->GetChildCount("resource"); ++j) {
-            const Ref<IHierStorage> resource = content->GetChild("resource", j);
-            if (resource->GetValue("type", Variant("")).ToString() != "FontResource") continue;
-            files.push_back(Relative(resource->GetValue("file", Variant("")).ToString()));
-            // "\file=data/fonts/NAME.xml": the glyph table.
-            const std::string outStorage = resource->GetValue("_outstorage", Variant("")).ToString();
-            const size_t at = outStorage.find("file=");
-            ASSERT_NE(at, std::string::npos) << outStorage;
-            files.push_back(Relative(outStorage.substr(at + 5, outStorage.find('\\', at) - at - 5)));
+    const std::vector<std::string> files = StartFiles(AppData());
+    ResetBuiltGameConfiguration();
+    for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(fs::path(AppData()) / file)) << file;
+    ASSERT_TRUE(WriteMapped(StartFilesFile(), files));
+}
+
+// The kind of the game's reader of every file, as the readers find it on
+// intact data: what the table's rows are told apart by.
+TEST(DamagedFilesStart, TheReadersOfTheFilesAreFound) {
+    QM_SKIP_WHEN_MAPPED(ReadersFile());
+    std::vector<std::string> lines;
+    {
+        TDataReaders readers(AppData());
+        std::string failure;
+        const std::map<std::string, size_t> index = readers.Index(failure);
+        ASSERT_EQ(failure, "");
+        const std::vector<std::string> start = StartFiles(readers.Folder());
+        for (const std::string& file : readers.DataFiles()) {
+            const auto reader = index.find(file);
+            if (std::find(start.begin(), start.end(), file) != start.end())
+                lines.push_back(file + "\tstart");
+            else if (reader != index.end())
+                lines.push_back(file + "\t" + readers.Readers()[reader->second].kind);
         }
     }
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
-    for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(data / file)) << file;
-    fs::create_directories(DamagedFilesMapDir());
-    std::ofstream out(StartFilesFile());
-    for (const std::string& file : files) out << file << "\n";
-    ASSERT_TRUE(out.good());
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(WriteMapped(ReadersFile(), lines));
+}
+
+// The atlas of a text widget's font without ".png", its box and its ink, as
+// a part of the message.
+std::string TextPart(const char* part, const Ref<IWidget>& widget, IEngine& engine) {
+    const TRect r = GetWidgetScreenBounds(widget);
+    const Ref<IResource> font = engine.GetResource(widget->GetProperty("resourcename").ToString());
+    std::string atlas = font ? RelativeDataPath(font->GetFileName()) : std::string();
+    if (atlas.size() > 4) atlas.resize(atlas.size() - 4);
+    char ink[16];
+    std::snprintf(ink, sizeof ink, "%06x", unsigned(widget->GetProperty("fillcolor").ToInt64() & 0xFFFFFF));
+    return std::string(part) + "\t" + std::to_string(r.left) + "\t" + std::to_string(r.top) + "\t" +
+           std::to_string(r.right - r.left) + "\t" + std::to_string(r.bottom - r.top) + "\t" + atlas + "\t" + ink;
+}
+
+// A picture widget as a part of the message: its box and its picture's file.
+std::string PicturePart(const char* part, const Ref<IWidget>& widget, IEngine& engine) {
+    const TRect r = GetWidgetScreenBounds(widget);
+    const Ref<IResource> picture = engine.GetResource(widget->GetProperty("resourcename").ToString());
+    return std::string(part) + "\t" + std::to_string(r.left) + "\t" + std::to_string(r.top) + "\t" +
+           std::to_string(r.right - r.left) + "\t" + std::to_string(r.bottom - r.top) + "\t" +
+           (picture ? RelativeDataPath(picture->GetFileName()) : std::string()) + "\t0";
 }
 
 // Where each screen's "button_ok" lies, for the table's runs to close the
-// notices the damage brings.
-TEST(DamagedFilesStart, TheOkButtonsOfTheScreensAreFound) {
+// notices the damage brings, and where the message that tells of damaged
+// files shows its parts, for them to read it.
+TEST(DamagedFilesStart, TheOkButtonsAndTheMessageAreFound) {
+    if (MappedStamp(OkButtonsFile()) == DataStamp() && MappedStamp(MessageFile()) == DataStamp())
+        GTEST_SKIP() << "mapped already";
     std::unique_ptr<TGameHarness> game = HarnessOnBuiltData(AppData());
     ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(game->Folder().File(kBaseTextsFile)));
     ASSERT_TRUE(StartBuiltDefinition(*game));
+    // The lists loaded behind the splash hold the message's pictures.
+    for (int i = 0; i < 600 && game->Game()->IsStarting(); ++i) game->Step(1, 100);
     const Ref<IGSCollection> screens = game->Game()->GetGameScreens();
     ASSERT_TRUE(screens);
-    fs::create_directories(DamagedFilesMapDir());
-    std::ofstream out(OkButtonsFile());
-    int found = 0;
+    std::vector<std::string> oks, message;
     for (int32_t i = 0; i < screens->GetCount(); ++i) {
         const Ref<IGameScreenSlave> screen = screens->GetItem(Variant(i));
-        const Ref<IWidget> ok = screen ? FindNamed(screen->GetWindowWidget(), "button_ok") : nullptr;
+        const Ref<IWidget> window = screen ? screen->GetWindowWidget() : nullptr;
+        const Ref<IWidget> ok = FindNamed(window, "button_ok");
         if (!ok) continue;
         const TRect r = GetWidgetScreenBounds(ok);
-        out << screen->GetName() << "\t" << (r.left + r.right) / 2 << "\t" << (r.top + r.bottom) / 2 << "\n";
-        ++found;
+        oks.push_back(screen->GetName() + "\t" + std::to_string((r.left + r.right) / 2) + "\t" +
+                      std::to_string((r.top + r.bottom) / 2));
+        if (screen->GetName() != TGame::kDataDamagedScreenName) continue;
+        const Ref<IWidget> panel = FindNamed(window, "panel"), title = FindNamed(window, "title"),
+                           files = FindNamed(window, "label_reason"), caption = FindNamed(ok, "caption"),
+                           face = FindNamed(ok, "image_normal");
+        ASSERT_TRUE(panel && title && files && caption && face) << "the message lacks a part";
+        for (const Ref<IWidget>& picture : {panel, face})
+            EXPECT_TRUE(game->Engine().GetResource(picture->GetProperty("resourcename").ToString()))
+                << "the message's picture " << picture->GetName() << " is no resource";
+        message = {PicturePart("panel", panel, game->Engine()), TextPart("title", title, game->Engine()),
+                   TextPart("files", files, game->Engine()), PicturePart("ok", ok, game->Engine()),
+                   TextPart("caption", caption, game->Engine()), PicturePart("face", face, game->Engine())};
     }
-    ASSERT_TRUE(out.good());
-    EXPECT_GT(found, 0);
+    EXPECT_FALSE(oks.empty());
+    EXPECT_FALSE(message.empty()) << "no screen " << TGame::kDataDamagedScreenName;
     DropBuiltGame(game);
     LoadLanguage("");
+    ASSERT_TRUE(WriteMapped(OkButtonsFile(), oks));
+    ASSERT_TRUE(WriteMapped(MessageFile(), message));
 }
 
 }  // namespace

@@ -79,16 +79,22 @@ inline ::testing::AssertionResult ReachMainMenuWithPlayer(TGameHarness& game, co
     return ::testing::AssertionSuccess();
 }
 
-// Ends a game started on the built data, whatever it logged, and puts back
-// the shell's configuration its definition changed.
-inline void DropBuiltGame(std::unique_ptr<TGameHarness>& game) {
-    game.reset();
+// Puts back the shell's configuration that the program's configuration and
+// the built definition change.
+inline void ResetBuiltGameConfiguration() {
     ResetGameShellConfiguration();
     SetGameDefinitionPath(kDefaultGameDefinitionPath);
     SetDataFileKey("");
     SetProductName(kDefaultProductName);
     SetGameVersion("");
     ClearStorageCache();
+}
+
+// Ends a game started on the built data, whatever it logged, and puts back
+// the shell's configuration its definition changed.
+inline void DropBuiltGame(std::unique_ptr<TGameHarness>& game) {
+    game.reset();
+    ResetBuiltGameConfiguration();
 }
 
 // Ends a game started on the built data, which must have logged nothing

@@ -216,3 +216,36 @@ private:
     TInk ink_;
     bool withRoom_;
 };
+
+// The lines of a text a widget centres in its box (left, top, width,
+// height), read by reader in a font lineHeight high: as many lines as the
+// ink needs, one under the other, centred in the box's height (give or take
+// a pixel), with no ink in the box above or below them (the box's
+// neighbours may have ink of their own); a line more than the box holds may
+// stick out of it. Nothing when no count of lines reads whole.
+inline std::optional<std::vector<std::u16string>> ReadCentredLines(const TGlyphReader& reader, int lineHeight,
+                                                                   int left, int top, int width, int height) {
+    const int from = top, to = top + height;
+    const int right = left + width + 8;
+    left -= 8;
+    std::vector<bool> inked(size_t(to - from), false);
+    for (int y = from; y < to; ++y)
+        for (int x = left; x < right && !inked[size_t(y - from)]; ++x) inked[size_t(y - from)] = reader.Inked(x, y);
+    for (int lines = 1; (lines - 1) * lineHeight <= height; ++lines) {
+        for (const int nudge : {0, 1, -1}) {
+            const int first = top + (height - lineHeight * lines) / 2 + nudge;
+            bool outside = false;
+            for (int y = from; y < to && !outside; ++y)
+                outside = inked[size_t(y - from)] && (y < first || y >= first + lines * lineHeight);
+            if (outside) continue;
+            std::vector<std::u16string> read;
+            for (int i = 0; i < lines; ++i) {
+                std::optional<std::u16string> line = reader.Line(first + i * lineHeight, left, right);
+                if (!line) break;
+                read.push_back(*line);
+            }
+            if (read.size() == size_t(lines)) return read;
+        }
+    }
+    return std::nullopt;
+}
