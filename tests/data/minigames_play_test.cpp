@@ -416,6 +416,12 @@ TEST_F(MiniGamesOnBuiltData, ABonusBoardComesInWithoutTheHighlightsGold) {
 
 // --- The bonus trophies and the seeded high scores against what play gives
 
+// The waits between rounds see no clicks: frames of 250 ms keep them short,
+// and shorter than a player's first wait, which counts from the frame that
+// let the board play.
+constexpr int32_t kCoarseFrameMs = 250;
+static_assert(kCoarseFrameMs < kQuickPace.lineMs && kCoarseFrameMs < kPersonPace.lineMs);
+
 // A bonus game of the built game played by a scripted player at a pace
 // (tools/check/BonusScale.h): each round's picture worked out line by line,
 // a line's first move after the pace's line wait, its others after the
@@ -424,12 +430,6 @@ TEST_F(MiniGamesOnBuiltData, ABonusBoardComesInWithoutTheHighlightsGold) {
 // can be played. The board alone is stepped while it plays, without
 // frames: nothing else of the screen moves, and nothing is drawn; frames
 // run only while a round comes in and goes.
-// The waits between rounds see no clicks: frames of 250 ms keep them short,
-// and shorter than a quick player's wait, which counts from the frame that
-// let the board play.
-constexpr int32_t kCoarseFrameMs = 250;
-static_assert(kCoarseFrameMs < kQuickPace.lineMs && kCoarseFrameMs < kPersonPace.lineMs);
-
 class BonusScaleOfPlay : public MiniGamesOnBuiltData {
 protected:
     void ClickCell(TQuillmarchControlGameBonus& board, const TBonusMove& move) {
