@@ -1,7 +1,8 @@
 // How the boards look, on the game as built, the level's board beside the
 // bonus round's: the tool in hand is drawn as its own picture, whole and
 // unfaded, with the ring round it; each clue number stands in the middle of
-// its plate and of its line (a row's height, a column's width); and a clue is
+// its plate and of its line (a row's height, a column's width), and the
+// dense bonus board's neighbouring clues stand apart; and a clue is
 // crossed out exactly when its run is opened and closed off, as the test
 // works it out from the picture file and the cells it played. Measured from
 // the frame the game draws and the pictures drawn alone.
@@ -280,6 +281,106 @@ TEST_F(BoardLooks,
         if (bonus) break;
         BackToMenu();
     }
+}
+
+// The ink of a clue's number drawn alone with its own text or with another:
+// its box in the number widget (left, top, right, bottom, inclusive); empty
+// (right < left) when it draws nothing.
+TRect NumberInk(TGameHarness& game, const Ref<IWidget>& number, const std::string& text = "") {
+    const Variant own = number->GetProperty("text");
+    if (!text.empty()) number->SetProperty("text", Variant(text));
+    const Ref<ISurface> ink = game.Engine().CreateSurface();
+    ink->SetSize(number->GetWidth(), number->GetHeight());
+    ink->SetTransparent(true);
+    number->Render(*ink, 0, 0);
+    if (!text.empty()) number->SetProperty("text", own);
+    TRect box{ink->GetWidth(), ink->GetHeight(), -1, -1};
+    for (int32_t y = 0; y < ink->GetHeight(); ++y) {
+        for (int32_t x = 0; x < ink->GetWidth(); ++x) {
+            uint32_t pixel = 0;
+            ink->GetPixel(x, y, pixel);
+            if ((pixel >> 24) < 128) continue;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                   std::max(box.bottom, y)};
+        }
+    }
+    return box;
+}
+
+// The 15 x 15 bonus board's clues as the game lays them out and draws them:
+// any two numbers side by side (over neighbouring columns, in one row's
+// list) or one above the other (in a column, beside neighbouring rows)
+// stand a digit and a half of their font apart; nearer, "10" beside "11"
+// reads as one number. The font's digit is measured as the number widget
+// draws "0" and "00".
+TEST_F(BoardLooks, NeighbouringCluesOfTheFifteenBoardOfTheBonusRoundStandApart) {
+    Set("location_state_japan", "completed");
+    Set("show_bonus_help", "yes");
+    TQuillmarchControlGameBonus* board = nullptr;
+    // The first draw whose first round is 15 x 15; the same every run.
+    for (uint32_t seed = 1; seed < 40 && !(board && board->Rules().Rows() == 15); ++seed) {
+        while (board && game_->Top() && !OnTop("GS_Main"))
+            ASSERT_TRUE(game_->Game()->CloseGameScreen(game_->Top(), nullptr));
+        ASSERT_TRUE(game_->Game()->ShowGameScreen("GS_MainBonus", nullptr));
+        game_->Step(3, 20);
+        RandomSeed(seed);
+        game_->ClickAt("level_buttons/japan/enabled_image/button");
+        game_->Step(1);
+        board = dynamic_cast<TQuillmarchControlGameBonus*>(game_->Find("control_game_nonogram").get());
+        ASSERT_TRUE(board &&
+                    RunUntil([&] { return board->GetGameState() == TBonusGameState::kPlaying; }));
+    }
+    ASSERT_EQ(board->Rules().Rows(), 15);
+    Settle();
+    Shot("bonus-15-clues");
+    const Ref<IWidgetCollection> digits =
+        game_->Find("control_game_nonogram/grid/digits")->GetChildren();
+    ASSERT_GT(digits->GetCount(), 30);
+    std::vector<std::pair<std::string, TRect>> inks;
+    int32_t need = 0;
+    for (int32_t i = 0; i < digits->GetCount(); ++i) {
+        const Ref<IWidget> digit = digits->GetWidgetByIndex(i);
+        Ref<IWidget> number;
+        const Ref<IWidgetCollection> parts = digit->GetChildren();
+        for (int32_t k = 0; k < parts->GetCount(); ++k) {
+            if (dynamic_cast<TTextWidget*>(parts->GetWidgetByIndex(k).get()))
+                number = parts->GetWidgetByIndex(k);
+        }
+        ASSERT_TRUE(number) << digit->GetName();
+        if (need == 0) {
+            const TRect one = NumberInk(*game_, number, "0"), two = NumberInk(*game_, number, "00");
+            need = (((two.right - two.left) - (one.right - one.left)) * 3 + 1) / 2;
+            ASSERT_GT(need, 0);
+        }
+        const TRect box = NumberInk(*game_, number);
+        ASSERT_LE(box.left, box.right) << digit->GetName() << " draws nothing";
+        const TPoint at = WidgetLocalToScreen(number, int32_t(std::lround(number->GetLeft())),
+                                              int32_t(std::lround(number->GetTop())));
+        inks.push_back({TextOrEmpty(number->GetProperty("text")),
+                        {at.x + box.left, at.y + box.top, at.x + box.right, at.y + box.bottom}});
+    }
+    // The nearest two, across and down.
+    int32_t across = INT32_MAX, down = INT32_MAX;
+    std::string acrossPair, downPair;
+    for (const auto& [a, p] : inks) {
+        for (const auto& [b, q] : inks) {
+            const bool sameRows = p.top <= q.bottom && q.top <= p.bottom;
+            const bool sameCols = p.left <= q.right && q.left <= p.right;
+            if (sameRows && q.left > p.right && q.left - p.right - 1 < across) {
+                across = q.left - p.right - 1;
+                acrossPair = a + " " + b;
+            }
+            if (sameCols && q.top > p.bottom && q.top - p.bottom - 1 < down) {
+                down = q.top - p.bottom - 1;
+                downPair = a + " / " + b;
+            }
+        }
+    }
+    std::printf("bonus 15 x 15: neighbouring clues at least %d px apart across (%s), %d down (%s); a "
+                "digit and a half is %d\n",
+                across, acrossPair.c_str(), down, downPair.c_str(), need);
+    EXPECT_GE(across, need) << acrossPair;
+    EXPECT_GE(down, need) << downPair;
 }
 
 // --- Crossed clues

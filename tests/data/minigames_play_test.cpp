@@ -4,8 +4,10 @@
 // button, statistics and OK bring the player back with the result; a bonus
 // level is started from the bonus selection of a player whose location is
 // completed, its three rounds are solved by clicks with the two tools, and
-// its total enters the location's high-score table. Screenshots of each step
-// are written to test-artifacts/minigames of the build folder.
+// its total enters the location's high-score table; and each location's bonus
+// game, played by a scripted player at a person's pace and at a quick one,
+// puts its trophy and its seeded high scores between the two. Screenshots of
+// each step are written to test-artifacts/minigames of the build folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,10 +31,12 @@
 #include "minigames/BonusControl.h"
 #include "minigames/MosaicScreen.h"
 #include "nonogram/NonogramRules.h"
-#include "nonogram/solver/LineSolver.h"
+#include "nonogram/solver/LevelPicture.h"
 #include "tests/data/BuiltGame.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/TempDir.h"
+#include "tools/check/BonusScale.h"
+#include "widgets/WidgetUtils.h"
 
 namespace {
 
@@ -410,144 +414,152 @@ TEST_F(MiniGamesOnBuiltData, ABonusBoardComesInWithoutTheHighlightsGold) {
     ASSERT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramBonus"); }));
 }
 
-// --- The seeded high scores against play at a person's pace
+// --- The bonus trophies and the seeded high scores against what play gives
 
-// How fast a person plays: a pause to think before each line they work out,
-// then a click for each of its cells they open.
-struct TPace {
-    const char* name;
-    int32_t thinkMs;
-    int32_t clickMs;
-};
+// The waits between rounds see no clicks: frames of 250 ms keep them short,
+// and shorter than a player's first wait, which counts from the frame that
+// let the board play.
+constexpr int32_t kCoarseFrameMs = 250;
+static_assert(kCoarseFrameMs < kQuickPace.lineMs && kCoarseFrameMs < kPersonPace.lineMs);
 
-constexpr TPace kBrisk = {"brisk", 2000, 350};
-constexpr TPace kSlow = {"slow", 7000, 1000};
-// A line's clicks keep the bonus's combo going at either pace.
-static_assert(kBrisk.clickMs < kBonusComboTimeMs && kSlow.clickMs < kBonusComboTimeMs);
-
-struct TMove {
-    int32_t row, col;
-    bool full;
-};
-
-// The order a person reasoning line by line settles the picture's cells: in
-// rounds, each line worked out against the board as the round found it; one
-// entry per line that settles something, with its new cells.
-std::vector<std::vector<TMove>> LineByLineOrder(const TNonogramRules& rules) {
-    const int32_t rows = rules.Rows(), cols = rules.Cols();
-    std::vector<TCell> board(static_cast<size_t>(rows) * cols, TCell::kUnknown);
-    std::vector<std::vector<TMove>> order;
-    TLineSolver solver;
-    for (bool changed = true; changed;) {
-        changed = false;
-        std::vector<TCell> next = board;
-        for (int32_t line = 0; line < rows + cols; ++line) {
-            const bool isRow = line < rows;
-            const int32_t index = isRow ? line : line - rows, length = isRow ? cols : rows;
-            std::vector<uint8_t> picture;
-            std::vector<TCell> cells;
-            for (int32_t i = 0; i < length; ++i) {
-                const int32_t r = isRow ? index : i, c = isRow ? i : index;
-                const int32_t value = rules.Value(r, c);
-                picture.push_back(value == kCellFull || value == kCellOpened ? 1 : 0);
-                cells.push_back(board[static_cast<size_t>(r) * cols + c]);
-            }
-            TRuns runs;
-            LineRuns(picture, 1, runs);
-            if (solver.Solve(runs, cells) <= 0) continue;
-            std::vector<TMove> settled;
-            for (int32_t i = 0; i < length; ++i) {
-                const int32_t r = isRow ? index : i, c = isRow ? i : index;
-                TCell& cell = next[static_cast<size_t>(r) * cols + c];
-                if (cell != TCell::kUnknown || cells[i] == TCell::kUnknown) continue;
-                cell = cells[i];
-                changed = true;
-                settled.push_back({r, c, cell == TCell::kFilled});
-            }
-            // The filled cells with the arrow first, then the empty ones with the hammer.
-            std::stable_partition(settled.begin(), settled.end(), [](const TMove& m) { return m.full; });
-            if (!settled.empty()) order.push_back(std::move(settled));
-        }
-        board.swap(next);
+// A bonus game of the built game played by a scripted player at a pace
+// (tools/check/BonusScale.h): each round's picture worked out line by line,
+// a line's first move after the pace's line wait, its others after the
+// move wait, the arrow on picture cells and the hammer on empty ones (the
+// right button is the hammer). The waits count from the moment the board
+// can be played. The board alone is stepped while it plays, without
+// frames: nothing else of the screen moves, and nothing is drawn; frames
+// run only while a round comes in and goes.
+class BonusScaleOfPlay : public MiniGamesOnBuiltData {
+protected:
+    void ClickCell(TQuillmarchControlGameBonus& board, const TBonusMove& move) {
+        const Ref<IWidget> cell = board.Grid().Cell(move.row, move.col);
+        ASSERT_TRUE(cell) << move.row << "_" << move.col;
+        const TRect bounds = GetWidgetScreenBounds(cell);
+        const int32_t x = (bounds.left + bounds.right) / 2, y = (bounds.top + bounds.bottom) / 2;
+        const int32_t button = move.full ? 0 : 1;
+        board.MouseDown(x, y, 0, button);
+        board.MouseUp(x, y, 0, button);
     }
-    return order;
-}
-
-// The waits between games see no clicks: frames of 100 ms keep them short.
-constexpr int32_t kCoarseFrameMs = 100;
-
-class SeededBonusTable : public MiniGamesOnBuiltData,
-                         public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(SeededBonusTable, IsWithinReachOfAPersonsPace) {
-    const char* const location = GetParam();
-    Profile()->SetValue("show_bonus_help", Variant("yes"));
-    Profile()->SetValue(std::string("location_state_") + location, Variant("completed"));
-    const Ref<IRecordTableCollection> tables = game_->Game()->GetHighScores()->GetTables();
-    // The table as the data seeds it, before any game of this test enters it.
-    const Ref<IRecordCollection> records = tables->GetItem(Variant(location))->GetRecords();
-    std::vector<int32_t> seeded;
-    for (int32_t i = 0; i < records->GetCount(); ++i)
-        seeded.push_back(records->GetItem(Variant(i))->GetScore());
-    ASSERT_FALSE(seeded.empty());
-    const auto [lowest, highest] = std::minmax_element(seeded.begin(), seeded.end());
-
-    std::map<std::string, int32_t> totals;
-    for (const TPace& pace : {kBrisk, kSlow}) {
-        // Both paces play the same three pictures.
-        RandomSeed(static_cast<uint32_t>(location[0]));
-        game_->Game()->ShowGameScreen("GS_MainBonus", nullptr);
-        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_MainBonus"); }, kCoarseFrameMs));
-        game_->ClickAt(std::string("level_buttons/") + location + "/enabled_image/button");
-        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_GameBonus"); }, kCoarseFrameMs));
+    // The picture of the board as the round starts.
+    static TNonogramPicture PictureOf(const TNonogramRules& rules) {
+        TNonogramPicture picture;
+        picture.rows = rules.Rows();
+        picture.cols = rules.Cols();
+        for (int32_t r = 0; r < picture.rows; ++r) {
+            for (int32_t c = 0; c < picture.cols; ++c)
+                picture.filled.push_back(rules.Value(r, c) == kCellFull ? 1 : 0);
+        }
+        return picture;
+    }
+    // The location's bonus game from its card on the selection, played at
+    // the pace to its results; answers the total, and the lines of each
+    // round drawn. Back on the selection afterwards.
+    int64_t PlayAt(const std::string& location, const TBonusPace& pace,
+                   std::vector<TBonusLines>& rounds) {
+        rounds.clear();
+        game_->ClickAt("level_buttons/" + location + "/enabled_image/button");
+        game_->Step(1, 20);
         TQuillmarchControlGameBonus* board = BonusBoard(*game_);
-        ASSERT_NE(board, nullptr);
-        for (int32_t round = 1; round <= board->GetRounds(); ++round) {
-            if (!RunUntil([&] {
-                    return (board->GetCurrentRound() == round &&
-                            board->GetGameState() == TBonusGameState::kPlaying) ||
-                           OnTop("GS_StatNonogramBonus");
-                }, kCoarseFrameMs) ||
-                OnTop("GS_StatNonogramBonus")) {
-                break;  // the clock ran out
-            }
-            game_->ClickAt("control_game_nonogram/image_select");
-            bool arrow = true;
-            for (const std::vector<TMove>& line : LineByLineOrder(board->Rules())) {
-                game_->Step(1, pace.thinkMs);
-                for (const TMove& move : line) {
-                    if (board->GetCurrentRound() != round ||
-                        board->GetGameState() != TBonusGameState::kPlaying) {
-                        break;
-                    }
-                    if (IsResolved(board->Rules().Value(move.row, move.col))) continue;
-                    if (arrow != move.full) {
-                        arrow = move.full;
-                        game_->ClickAt(arrow ? "control_game_nonogram/image_select"
-                                             : "control_game_nonogram/image_hammer");
-                        game_->Step(1, pace.clickMs);
-                    }
-                    game_->ClickAt(BoardCellPath(move.row, move.col));
-                    game_->Step(1, pace.clickMs);
+        EXPECT_TRUE(board && OnTop("GS_GameBonus")) << game_->StackNames();
+        if (!board) return -1;
+        const auto playing = [&] { return board->GetGameState() == TBonusGameState::kPlaying; };
+        int64_t clock = 0;  // the level's clock when its last round was solved
+        for (int32_t round = 1; round <= board->GetRounds() && !board->IsOver(); ++round) {
+            EXPECT_TRUE(RunUntil([&] {
+                return (board->GetCurrentRound() == round && playing()) || board->IsOver();
+            }, kCoarseFrameMs));
+            if (!playing()) break;
+            rounds.push_back(LineByLineMoves(PictureOf(board->Rules())));
+            // The step that let the board play counted on its clock.
+            int64_t waited = board->GetElapsed() - clock;
+            for (const std::vector<TBonusMove>& line : rounds.back()) {
+                for (size_t i = 0; i < line.size() && playing(); ++i) {
+                    board->Update(static_cast<int32_t>((i == 0 ? pace.lineMs : pace.moveMs) - waited));
+                    waited = 0;
+                    if (playing()) ClickCell(*board, line[i]);
                 }
             }
+            clock = board->GetElapsed();
         }
-        ASSERT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramBonus"); }, kCoarseFrameMs))
+        EXPECT_TRUE(RunUntil([&] { return OnTop("GS_StatNonogramBonus"); }, kCoarseFrameMs))
             << game_->StackNames();
-        totals[pace.name] = board->GetPoints();
-        // Back to the selection past whatever the result opens (a record, a trophy).
-        ASSERT_TRUE(ClickThroughTo(*game_, "GS_MainBonus", kCoarseFrameMs)) << game_->StackNames();
+        const int64_t total = board->GetPoints();
+        while (game_->Top() && !OnTop("GS_MainBonus"))
+            game_->Game()->CloseGameScreen(game_->Top(), nullptr);
+        return total;
     }
-    std::printf("%-7s brisk %7d  slow %7d  seeded %7d..%d\n", location, totals["brisk"],
-                totals["slow"], *lowest, *highest);
-    // A brisk player can top the table; a slow one enters it but does not top it.
-    EXPECT_LT(*highest, totals["brisk"]);
-    EXPECT_GT(*highest, totals["slow"]);
-    EXPECT_LE(*lowest, totals["slow"]);
-}
+};
 
-INSTANTIATE_TEST_SUITE_P(Locations, SeededBonusTable,
-                         ::testing::Values("japan", "rome", "tibet", "egypt", "greece", "aztecs",
-                                           "china"));
+// Each location's bonus trophy marks a good game and each score its table
+// is seeded with is worth beating: a game at a person's pace earns neither
+// the trophy nor a row of the seeded table, and a quick game earns the
+// trophy and tops the table. The data check weighs the same by the rules of
+// the scoring over every draw of pictures (BonusScale.h); the points it
+// reckons for the draws played here are the points the play gave.
+TEST_F(BonusScaleOfPlay, TheTrophiesAndSeededScoresLieBetweenAPersonsPaceAndAQuickOne) {
+    Profile()->SetValue("show_bonus_help", Variant("yes"));
+    Profile()->SetValue("UseRightButtonAsHammer", Variant("yes"));
+    const char* const locations[] = {"japan", "rome", "tibet", "egypt", "greece", "aztecs", "china"};
+    // The tables as the data seeds them, before a game of this test enters them.
+    std::map<std::string, std::vector<int32_t>> seeded;
+    for (const char* location : locations) {
+        Profile()->SetValue(std::string("location_state_") + location, Variant("completed"));
+        const Ref<IRecordCollection> records =
+            game_->Game()->GetHighScores()->GetTables()->GetItem(Variant(location))->GetRecords();
+        for (int32_t i = 0; i < records->GetCount(); ++i)
+            seeded[location].push_back(records->GetItem(Variant(i))->GetScore());
+        ASSERT_FALSE(seeded[location].empty()) << location;
+    }
+    const Ref<IQuillmarchLevelDefRefCollection> catalogue = Query<IQuillmarchLevelDefRefCollection>(
+        game_->Game()->GetOption("level_bonus_def_refs").ToInterface());
+    ASSERT_TRUE(catalogue);
+    for (const char* location : locations) {
+        SCOPED_TRACE(location);
+        const int64_t limit = std::stoll(
+            game_->Game()->GetOption(std::string("trophy_bonus_") + location + "_limit").ToString());
+        if (!OnTop("GS_MainBonus")) game_->Game()->ShowGameScreen("GS_MainBonus", nullptr);
+        game_->Step(1, 20);
+        const Ref<IWidget> card = game_->Find(std::string("level_buttons/") + location);
+        ASSERT_TRUE(card);
+        const int32_t seconds = std::stoi(TextOrEmpty(card->GetProperty("total_leveltime")));
+        const int32_t rounds = std::stoi(TextOrEmpty(card->GetProperty("rounds")));
+        std::map<std::string, int64_t> played;
+        for (const TBonusPace& pace : {kPersonPace, kQuickPace}) {
+            RandomSeed(static_cast<uint32_t>(location[0]));
+            std::vector<TBonusLines> pictures;
+            played[pace.name] = PlayAt(location, pace, pictures);
+            ASSERT_FALSE(pictures.empty());
+            std::vector<const TBonusLines*> drawn;
+            for (const TBonusLines& lines : pictures) drawn.push_back(&lines);
+            EXPECT_EQ(BonusGamePoints(drawn, pace, seconds), played[pace.name]) << pace.name;
+        }
+        const int64_t person = played[kPersonPace.name], quick = played[kQuickPace.name];
+        // For the record: the medians over every draw, as the data check weighs them.
+        std::vector<TNonogramPicture> pool;
+        for (int32_t i = 0; i < catalogue->GetCount(); ++i) {
+            const Ref<IQuillmarchLevelDefRef> entry = catalogue->GetItem(Variant(i));
+            std::string error;
+            if (entry->GetProperty("bonus_scene").ToString() != location) continue;
+            pool.emplace_back();
+            EXPECT_TRUE(LoadLevelPicture(entry->GetFileName(), pool.back(), error)) << error;
+        }
+        TBonusScale scale;
+        EXPECT_TRUE(BonusScaleOf(pool, rounds, seconds, scale));
+        std::printf("%-7s played: person %7lld, quick %7lld; medians: person %7lld, quick %7lld; "
+                    "trophy %lld, seeded %d..%d\n",
+                    location, static_cast<long long>(person), static_cast<long long>(quick),
+                    static_cast<long long>(scale.personMedian), static_cast<long long>(scale.quickMedian),
+                    static_cast<long long>(limit),
+                    *std::min_element(seeded[location].begin(), seeded[location].end()),
+                    *std::max_element(seeded[location].begin(), seeded[location].end()));
+        EXPECT_LT(person, limit);
+        EXPECT_LE(limit, quick);
+        for (const int32_t score : seeded[location]) {
+            EXPECT_LT(person, score);
+            EXPECT_LT(score, quick);
+        }
+    }
+}
 
 }  // namespace

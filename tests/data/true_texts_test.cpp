@@ -414,9 +414,14 @@ TEST_F(TrueTexts, TheBonusHelpSaysWhatTheMouseButtonsDo) {
         "the left button uses the tool in hand",
         "the right button switches between the arrow and the hammer",
         "in the options the right button can be the hammer instead",
+        "every correct move scores, quick runs of correct moves score more",
     };
     for (const char* claim : claims)
         EXPECT_NE(said.find(claim), std::string::npos) << claim << "\n" << said;
+    // "Right" is the mouse button's, wherever the help says it: a move is
+    // correct or wrong, never "right", beside the right button.
+    static const std::regex right("right(?! button)");
+    EXPECT_FALSE(std::regex_search(said, right)) << said;
     game_->ClickAt("button_ok");
     ASSERT_TRUE(RunUntil([&] {
         return OnTop("GS_GameBonus") && board->GetGameState() == TBonusGameState::kPlaying;
@@ -438,19 +443,26 @@ TEST_F(TrueTexts, TheBonusHelpSaysWhatTheMouseButtonsDo) {
 
     // The right button switches the tool and leaves the cell alone.
     ASSERT_EQ(tool(), "arrow");
+    const int32_t before = board->GetPoints();
     const auto empty = closedCell(false);
     click(empty, SDL_BUTTON_RIGHT);
     EXPECT_EQ(tool(), "hammer");
     EXPECT_EQ(state(empty.first, empty.second), "closed");
+    EXPECT_EQ(board->GetPoints(), before) << "switching the tool is no move";
     // The left button uses the tool in hand: the hammer breaks an empty cell.
     click(empty, SDL_BUTTON_LEFT);
     EXPECT_EQ(state(empty.first, empty.second), "empty");
+    // A correct move scores.
+    const int32_t afterOne = board->GetPoints();
+    EXPECT_GT(afterOne, before);
     // Switched back, the arrow opens a picture cell.
     click(closedCell(false), SDL_BUTTON_RIGHT);
     EXPECT_EQ(tool(), "arrow");
     const auto full = closedCell(true);
     click(full, SDL_BUTTON_LEFT);
     EXPECT_EQ(state(full.first, full.second), "full");
+    // The next one, quick upon it, scores more.
+    EXPECT_GT(board->GetPoints() - afterOne, afterOne - before);
     // The panel's hammer is picked as well.
     game_->ClickAt("control_game_nonogram/image_hammer");
     EXPECT_EQ(tool(), "hammer");
@@ -1236,8 +1248,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // After every purchase each item on sale sparkles exactly when its price in
 // the catalogue is within the points left, and the banner says what is left
-// to buy: a glowing silhouette to click, items dearer than the points, or
-// nothing at all.
+// to buy: a sparkling silhouette to click, items dearer than the points, or
+// nothing at all. The shop's help calls the items within the points what the
+// banner calls them: those that sparkle.
 class ShopPurchases : public TrueTexts {
 protected:
     int64_t CatalogueCost(const std::string& layer, const std::string& item) const {
@@ -1305,8 +1318,9 @@ protected:
         game_->Step(1, 20);
         ExpectDrawnWhole("shop_hint");
         const std::string banner = Text("shop_hint");
+        EXPECT_FALSE(Says(banner, "glow")) << banner;
         if (reachable) {
-            EXPECT_TRUE(Says(banner, "click a glowing silhouette")) << banner;
+            EXPECT_TRUE(Says(banner, "click a sparkling silhouette")) << banner;
         } else if (onSale) {
             EXPECT_TRUE(Says(banner, "the items left cost more than your magic points")) << banner;
         } else {
@@ -1331,6 +1345,14 @@ protected:
 
 TEST_F(ShopPurchases, SparklesAndBannerSayWhatThePointsBuy) {
     HelpsSeen();
+    // The shop's help, as it opens over the shop the first time.
+    ASSERT_TRUE(game_->Game()->ShowGameScreen("GS_HintShop", nullptr));
+    game_->Step(2, 20);
+    ExpectDrawnWhole("text");
+    EXPECT_TRUE(Says(Text("text"), "those that sparkle are within your magic points")) << Text("text");
+    EXPECT_FALSE(Says(Text("text"), "glow")) << Text("text");
+    ASSERT_TRUE(game_->Game()->CloseGameScreen(game_->Top(), nullptr));
+    game_->Step(1, 20);
     // The first stage, nothing bought, 1,050 points.
     Set("current_level_japan", "4");
     Set("magic_points", "1050");

@@ -339,7 +339,7 @@ TEST_F(WorldScreens, TheTrophyCabinetShowsOwnedAndEmptyTrophiesAndExplainsThem) 
     EXPECT_EQ(Text("info/label"), "Finish 40 pictures within the expert time to win this trophy.");
     Shot("11-trophies");
     MoveTo("trophies/trophy_rome/full");
-    EXPECT_EQ(Text("info/label"), "Yours: 1,500 points or more in Rome's bonus round.");
+    EXPECT_EQ(Text("info/label"), "Yours: 95,000 points or more in Rome's bonus round.");
     game_->MouseMove(1000, 10);
     game_->Step(2, 20);
     EXPECT_FALSE(Visible("info"));

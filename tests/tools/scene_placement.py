@@ -48,9 +48,14 @@ DATA/CMakeLists.txt) make it from, or else the one of its name under
 DATA/art.
 
 Each board's clue (the factory "digit<rows>_<cols>") must hold the widest
-number a line of that board can show on its plate; and wherever a screen
+number a line of that board can show on its plate; wherever a screen
 shows a clue's strike (the factory's "cross" picture), a plate and a
-number must lie under it in its group.
+number must lie under it in its group, and the number must stay legible
+under the strike (STRUCK_CONTRAST against its plate). Laid out by its
+screen's grid definition and cells, two neighbouring clues of a board keep
+their numbers a digit and a half of their font apart, or their plates
+apart. A text keeps TEXT_MARGIN pixels off a frame it is drawn over, and
+so do the texts a screen's code puts in (CHOSEN_TEXTS).
 """
 import os
 import re
@@ -73,6 +78,20 @@ STANDING_DEPTH = 2
 
 def read_alpha(path):
     """The picture's alpha as (w, h, rows of bytes); RGB pictures are opaque."""
+    w, h, channels, rows = read_png(path)
+    return w, h, [bytes(line[3::4]) if channels == 4 else b"\xff" * w for line in rows]
+
+
+def read_rgba(path):
+    """The picture's pixels as (w, h, rows of (r, g, b, a) tuples)."""
+    w, h, channels, rows = read_png(path)
+    return w, h, [[tuple(line[x * channels:x * channels + 3]) + ((line[x * 4 + 3],) if channels == 4 else (255,))
+                   for x in range(w)] for line in rows]
+
+
+def read_png(path):
+    """An 8-bit RGB or RGBA PNG, not interlaced: (w, h, channels, rows of
+    bytes, unfiltered)."""
     data = open(path, "rb").read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError(f"{path}: not a PNG")
@@ -113,9 +132,9 @@ def read_alpha(path):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line[3::4]) if channels == 4 else b"\xff" * w)
+        rows.append(bytes(line))
         prev = line
-    return w, h, rows
+    return w, h, channels, rows
 
 
 def mask(path, dx=0, dy=0):
@@ -372,16 +391,19 @@ def clue_factories(root):
 
 
 def check_clues(root, resources, files, fonts, problems):
-    """The clue of each board size (its factory's plate, a picture, and its
-    number, a text), for every clue a line of that board can have (1 to the
-    longer side): the number's ink, laid out with its font in its widget,
-    must lie on the plate, CLUE_MARGIN pixels in from its edge; answers how
-    many boards it checked."""
+    """The clue of each board size that stands on a plate (its factory's
+    plate, a picture, and its number, a text), for every clue a line of
+    that board can have (1 to the longer side): the number's ink, laid out
+    with its font in its widget, must lie on the plate, CLUE_MARGIN pixels
+    in from its edge; and struck (its "cross"), the number stays legible
+    (check_struck_legible). Answers how many boards it checked."""
     boards = 0
     for name, rows, cols, children in clue_factories(root):
         plate, digits = children.get("plate"), children.get("number")
-        if plate is None or digits is None:
-            problems.append(f"{name}: no picture 'plate' and text 'number'")
+        if plate is None:
+            continue  # a bare number: check_clue_spacing keeps it apart
+        if digits is None:
+            problems.append(f"{name}: no text 'number' on its picture 'plate'")
             continue
         file = resources.get((plate.get("resourcename") or "").lower())
         font = fonts.get((digits.get("resourcename") or "").lower())
@@ -403,14 +425,200 @@ def check_clues(root, resources, files, fonts, problems):
             if off:
                 problems.append(f"{name}: the clue {clue} is wider than its plate "
                                 f"({len(off)} ink pixels off it, at {min(off)})")
+        cross = children.get("cross")
+        if cross is not None:
+            check_struck_legible(name, [(w, number(w, "anchor_left"), number(w, "anchor_top"))
+                                        for w in (plate, digits, cross)],
+                                 resources, files, fonts, {}, str(max(rows, cols)), problems)
     return boards
 
 
-def check_struck(root, placed, strings, problems):
+def grid_settings(grid):
+    """A grid definition's integer properties by name."""
+    return {param.get("name"): number(param, "value") for param in grid.iter("param")}
+
+
+def shown_bounds(children):
+    """The box of a clue widget's children that show (its width and
+    height), as the game measures a group: (left, top, right, bottom)."""
+    boxes = [(number(w, "anchor_left"), number(w, "anchor_top"),
+              number(w, "anchor_left") + number(w, "width"), number(w, "anchor_top") + number(w, "height"))
+             for w in children if flag(w, "visible")]
+    if not boxes:
+        return 0, 0, 0, 0
+    return (min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes),
+            max(b[3] for b in boxes))
+
+
+def extent(m, axis):
+    """The first and last column (axis 0) or row (axis 1) of a mask."""
+    values = [x for xs in m.values() for x in xs] if axis == 0 else list(m)
+    return min(values), max(values)
+
+
+def clue_space(font):
+    """The room two clue numbers need between their inks not to read as
+    one number: a digit and a half of their font."""
+    advance = max((font.glyphs[d][2] for d in "0123456789" if d in font.glyphs), default=0)
+    return (3 * advance + 1) // 2
+
+
+def check_clue_spacing(root, resources, files, fonts, problems):
+    """The clues of each board of each screen (the screen's grid
+    definition "<rows>_<cols>", its factories "digit<rows>_<cols>" and
+    "cell<rows>_<cols>[_0]"), laid out as the board lays them out: a row's
+    clues side by side, "info_regular_shift" plus the clue's width apart;
+    a column's stacked, that plus its height apart; the clues of
+    neighbouring lines a cell and "regular_shift" apart. For any two
+    neighbouring clues a line can show (two in one line fit it with a
+    cell between them), their numbers' inks keep clue_space(font) pixels
+    apart, or, where each clue stands on a plate of its own, the plates
+    do not touch. Answers how many boards it checked."""
+    boards = 0
+    for screen in root.iter("gamescreen"):
+        grids = {g.get("name"): grid_settings(g) for g in screen.iter("grid")}
+        factories = {f.get("name"): f.find("widgetstring/widget") for f in screen.iter("widgetfactory")}
+        for name, grid in grids.items():
+            size = re.fullmatch(r"(\d+)_(\d+)", name or "")
+            digit = factories.get(f"digit{name}")
+            cell = factories.get(f"cell{name}_0", factories.get(f"cell{name}"))
+            if not size or digit is None or cell is None:
+                continue
+            rows, cols = int(size.group(1)), int(size.group(2))
+            children = list(digit.find("widgets") or [])
+            plate = next((w for w in children if w.get("name") == "plate"), None)
+            numbers = [w for w in children if w.get("type") == "text_widget"]
+            font = fonts.get((numbers[0].get("resourcename") or "").lower()) if numbers else None
+            if font is None:
+                continue
+            boards += 1
+            left, top, right, bottom = shown_bounds(children)
+            row_step = grid.get("info_regular_shift", 0) + right - left
+            column_step = grid.get("info_regular_shift", 0) + bottom - top
+            across = grid.get("regular_shift", 0) + number(cell, "width")
+            down = grid.get("regular_shift", 0) + number(cell, "height")
+            where = f"{screen.get('name')}: digit{name}"
+            if plate is not None:
+                file = resources.get((plate.get("resourcename") or "").lower())
+                if file is None:
+                    continue
+                m = mask(os.path.join(files, file), number(plate, "anchor_left"), number(plate, "anchor_top"))[0]
+                (x0, x1), (y0, y1) = extent(m, 0), extent(m, 1)
+                for what, step, first, last in (("in a row", row_step, x0, x1),
+                                                ("over neighbouring columns", across, x0, x1),
+                                                ("in a column", column_step, y0, y1),
+                                                ("beside neighbouring rows", down, y0, y1)):
+                    if step + first - last - 1 < 1:
+                        problems.append(f"{where}: the plates of two clues {what} touch")
+                continue
+            text = numbers[0]
+            ink = {n: moved(text_ink(font, str(n), text), number(text, "anchor_left"), number(text, "anchor_top"))
+                   for n in range(1, max(rows, cols) + 1)}
+            need = clue_space(font)
+            # (what, the step, the axis, the most each line of the pair allows,
+            # whether the two share a line)
+            for what, step, axis, most, same in (("side by side in a row", row_step, 0, cols, True),
+                                                 ("over neighbouring columns", across, 0, rows, False),
+                                                 ("one above the other in a column", column_step, 1, rows, True),
+                                                 ("beside neighbouring rows", down, 1, cols, False)):
+                worst = None
+                for a in range(1, most + 1):
+                    for b in range(1, most + 1):
+                        if same and a + b + 1 > most:
+                            continue
+                        if not ink[a] or not ink[b]:
+                            continue  # a number the font cannot draw: check_clues names it
+                        gap = step + extent(ink[b], axis)[0] - extent(ink[a], axis)[1] - 1
+                        if worst is None or gap < worst[0]:
+                            worst = (gap, a, b)
+                if worst and worst[0] < need:
+                    problems.append(f"{where}: the clues {worst[1]} and {worst[2]} {what} are {worst[0]} pixels "
+                                    f"apart; numbers need {need} (a digit and a half) not to read as one")
+    return boards
+
+
+# A struck clue's number against its plate, both under the strike: the
+# least contrast (as the WCAG reckons it) that keeps a number legible.
+STRUCK_CONTRAST = 4.5
+# The number's solid ink, and the strike's own stroke (not its veil).
+SOLID_INK = 192
+STROKE = 230
+
+
+def luminance(rgb):
+    """The relative luminance of an sRGB colour."""
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def colour(widget, name):
+    """A widget's colour "$AARRGGBB" as (r, g, b)."""
+    value = int((widget.get(name) or "$FFFFFFFF").lstrip("$#"), 16)
+    return value >> 16 & 255, value >> 8 & 255, value & 255
+
+
+def struck_contrast(plate_file, plate_at, number, number_at, font, text, cross_file, cross_at):
+    """The contrast of a struck clue's number against its plate as drawn:
+    the plate, the number's solid ink in its colour, the strike over both;
+    the number's pixels under the strike's stroke, and the plate's under
+    the number's ink, not counted. None when either part shows nothing."""
+    pw, ph, plate = read_rgba(plate_file)
+    cw, chh, cross = read_rgba(cross_file)
+    solid = moved(text_ink(font, text, number, SOLID_INK), *number_at)
+    touched = moved(text_ink(font, text, number), *number_at)
+    ink_colour = colour(number, "fillcolor")
+    groups = {True: [], False: []}
+    for y in range(ph):
+        for x in range(pw):
+            r, g, b, a = plate[y][x]
+            if a < 128:
+                continue
+            sx, sy = plate_at[0] + x, plate_at[1] + y
+            is_ink = sx in solid.get(sy, ())
+            if not is_ink and sx in touched.get(sy, ()):
+                continue
+            c = ink_colour if is_ink else (r, g, b)
+            kx, ky = sx - cross_at[0], sy - cross_at[1]
+            if 0 <= kx < cw and 0 <= ky < chh:
+                cr, cg, cb, ca = cross[ky][kx]
+                if ca >= STROKE:
+                    continue
+                k = ca / 255
+                c = tuple(v * (1 - k) + w * k for v, w in zip(c, (cr, cg, cb)))
+            groups[is_ink].append(luminance(c))
+    if not groups[True] or not groups[False]:
+        return None
+    lum = [sum(v) / len(v) for v in groups.values()]
+    return (max(lum) + 0.05) / (min(lum) + 0.05)
+
+
+def check_struck_legible(where, parts, resources, files, fonts, strings, text, problems):
+    """A struck clue (parts: the plate, the number and the strike, each
+    (widget, left, top)) keeps its number legible: STRUCK_CONTRAST."""
+    (plate, px, py), (number, nx, ny), (cross, cx, cy) = parts
+    plate_file = resources.get((plate.get("resourcename") or "").lower())
+    cross_file = resources.get((cross.get("resourcename") or "").lower())
+    font = fonts.get((number.get("resourcename") or "").lower())
+    if plate_file is None or cross_file is None or font is None:
+        return
+    ratio = struck_contrast(os.path.join(files, plate_file), (px, py), number, (nx, ny), font, text,
+                            os.path.join(files, cross_file), (cx, cy))
+    if ratio is None:
+        problems.append(f"{where}: the struck clue \"{text}\" shows no number or no plate")
+    elif ratio < STRUCK_CONTRAST:
+        problems.append(f"{where}: the struck clue \"{text}\" stands {ratio:.1f} to 1 against its plate; "
+                        f"a number needs {STRUCK_CONTRAST} to 1 to be read")
+
+
+def check_struck(root, placed, resources, files, fonts, strings, problems):
     """Wherever a screen shows a clue's strike (the picture of a clue
     factory's "cross"), the clue it strikes through is drawn under it: a
     plate (the factory's plate picture) and a number (a text) at its place,
-    in its group and before it; answers how many strikes it checked."""
+    in its group and before it, and the number stays legible under the
+    strike (check_struck_legible); answers how many strikes it checked."""
     strikes = {}
     for name, _, _, children in clue_factories(root):
         cross, plate = children.get("cross"), children.get("plate")
@@ -431,9 +639,13 @@ def check_struck(root, placed, strings, problems):
                  if s == screen and p.startswith(group) and covers(w, wx, wy)]
         if not any(w.get("resourcename", "").lower() == plate for w, _, _ in below):
             problems.append(f"{screen}: {path} strikes through a clue, but no clue's plate lies under it")
-        if not any(w.get("type") == "text_widget" and translate(w.get("text", ""), strings)
-                   for w, _, _ in below):
+        plates = [p for p in below if p[0].get("resourcename", "").lower() == plate]
+        numbers = [n for n in below if n[0].get("type") == "text_widget" and translate(n[0].get("text", ""), strings)]
+        if not numbers:
             problems.append(f"{screen}: {path} strikes through a clue, but no number lies under it")
+        if plates and numbers:
+            check_struck_legible(f"{screen}: {path}", (plates[-1], numbers[-1], (widget, x, y)), resources, files,
+                                 fonts, strings, translate(numbers[-1][0].get("text", ""), strings), problems)
     return checked
 
 
@@ -515,11 +727,11 @@ class Font:
             return None
         return next((self.glyphs[m] for m in MISSING_MARKS if m in self.glyphs), None)
 
-    def ink(self, glyph, dx, dy, out):
+    def ink(self, glyph, dx, dy, out, threshold=INK):
         left, top, w, h = glyph[:4]
         for y in range(h):
             row = self.alpha[top + y]
-            xs = {dx + x for x in range(w) if row[left + x] >= INK}
+            xs = {dx + x for x in range(w) if row[left + x] >= threshold}
             if xs:
                 out.setdefault(dy + y, set()).update(xs)
 
@@ -572,7 +784,7 @@ def half(n):
     return -((-n) // 2) if n < 0 else n // 2
 
 
-def text_ink(font, text, widget):
+def text_ink(font, text, widget, threshold=INK):
     """The ink of a text laid out in a text widget's box as the game lays
     it out: one line cut where it overflows, or lines broken at their last
     space that fits (a word longer than the line after its last character
@@ -678,7 +890,7 @@ def text_ink(font, text, widget):
     ink = {}
     for s in symbols:
         if s[2]:
-            font.ink(s[1], s[3], s[4], ink)
+            font.ink(s[1], s[3], s[4], ink, threshold)
     return ink
 
 
@@ -795,25 +1007,35 @@ def check_icons(placed, frames, resources, files, problems):
     return icons
 
 
+# A text's ink keeps this many pixels off a frame it is drawn over: nearer,
+# it fills the frame edge to edge.
+TEXT_MARGIN = 4
+# Texts a screen's code puts into a widget of its definition while it plays:
+# (screen, the widget's path, the texts).
+CHOSEN_TEXTS = [("GS_GameBigMosaic", "game_tip/text", ("%mosaic_game_tip%", "%mosaic_whole_tip%"))]
+
+
 def check_texts(placed, frames, resources, fonts, strings, problems):
-    """Every text a screen's definition gives (its language's string,
-    laid out in its widget with its font as the text widget does) drawn
-    over a frame of its screen: its ink must not meet the frame's pixels.
-    A text that names what the game fills in while it plays is skipped.
-    Answers how many texts it checked."""
+    """Every text a screen's definition gives, and every text its code
+    puts into a widget (CHOSEN_TEXTS), (its language's string, laid out in
+    its widget with its font as the text widget does) drawn over a frame of
+    its screen: its ink must keep TEXT_MARGIN pixels off the frame's
+    pixels. A text that names what the game fills in while it plays is
+    skipped. Answers how many texts it checked."""
     texts = 0
     for screen, path, widget, x, y, under in drawn_over(placed, frames, resources, "text_widget"):
         font = fonts.get((widget.get("resourcename") or "").lower())
-        text = translate(widget.get("text", ""), strings)
-        if font is None or not text:
-            continue
-        texts += 1
-        ink = moved(text_ink(font, text, widget), x, y)
-        for fpath, frame in under:
-            n, at = meet(ink, frame)
-            if n:
-                problems.append(f"{screen}: the ink of {path} (\"{text}\") crosses the frame of {fpath} "
-                                f"({n} pixels, at {at})")
+        chosen = [t for s, p, ts in CHOSEN_TEXTS if (s, p) == (screen, path) for t in ts]
+        for text in [translate(t, strings) for t in [widget.get("text", "")] + chosen]:
+            if font is None or not text:
+                continue
+            texts += 1
+            ink = grown(moved(text_ink(font, text, widget), x, y), TEXT_MARGIN)
+            for fpath, frame in under:
+                n, at = meet(ink, frame)
+                if n:
+                    problems.append(f"{screen}: the ink of {path} (\"{text}\") comes within {TEXT_MARGIN} pixels "
+                                    f"of the frame of {fpath} ({n} pixels, at {at})")
     return texts
 
 
@@ -918,12 +1140,17 @@ def main():
         clues = check_clues(root, resources, files, fonts, problems)
         if not clues:
             problems.append(f"{definition}: no board's clue (a factory 'digit<rows>_<cols>')")
-        strikes = check_struck(root, placed, strings, problems)
+        strikes = check_struck(root, placed, resources, files, fonts, strings, problems)
+        spaced = check_clue_spacing(root, resources, files, fonts, problems)
+        if not spaced:
+            problems.append(f"{definition}: no board whose clues' spacing could be checked (a screen's grid "
+                            "'<rows>_<cols>' with its factories 'digit' and 'cell' of that size)")
     for p in dict.fromkeys(problems):
         print(p)
     print(f"{len(checked)} layers, {roads} roads, {ribbons} ribbons, {bars} bars, {buttons} buttons, "
           f"{icons} pictures and {texts} texts against {len(frames)} frames, {clues} boards' clues and "
-          f"{strikes} struck clues checked, {len(dict.fromkeys(problems))} problems")
+          f"{strikes} struck clues and {spaced} boards' clue spacing checked, "
+          f"{len(dict.fromkeys(problems))} problems")
     return 1 if problems else 0
 
 

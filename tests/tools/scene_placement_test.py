@@ -13,10 +13,12 @@ bar below it; a screen whose page has a frame 4 pixels in from its edges,
 with a button on it and at times pictures and texts, and a second screen
 showing the same frame drawn twice as large from a picture made under
 another name; a font of blocks (its atlas and glyph table as the data build
-makes them) and a language; and a board's clue (plate, number, strike).
-Each case places the items, the roads, the place, the buttons, the
-pictures or the texts, or sizes the clue, and expects the check to pass or
-to name the fault.
+makes them) and a language; a board's clue (plate, number, strike); a
+screen with a board whose clues are spaced by its grid and cells; and at
+times the mosaic's tip on its ribbon. Each case places the items, the
+roads, the place, the buttons, the pictures or the texts, sizes the clue
+or the board, or veils the strike, and expects the check to pass or to
+name the fault.
 """
 import os
 import subprocess
@@ -134,25 +136,66 @@ def item(name, x, y):
 BAR = ('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="6">'
        '<rect width="40" height="6" rx="3" fill="#123"/></svg>')
 # A font of blocks, each glyph's cell 10 high: a space 4 wide; "I" and "1"
-# 4 wide with a bar of ink 2 wide; "W" and "2" 10 wide with ink 9 wide; the
-# ink from row 1 to row 8. Its atlas, and its glyph table as fonttool
+# 4 wide with a bar of ink 2 wide; "W", "2" and "3" 10 wide with ink 9 wide;
+# the ink from row 1 to row 8. Its atlas, and its glyph table as fonttool
 # writes it.
 FONT_CELLS = [(" ", 0, 4, None), ("I", 4, 4, (1, 2)), ("W", 8, 10, (0, 9)), ("1", 18, 4, (1, 2)),
-              ("2", 22, 10, (0, 9))]
-FONT_ATLAS = ('<svg xmlns="http://www.w3.org/2000/svg" width="32" height="10">'
+              ("2", 22, 10, (0, 9)), ("3", 32, 10, (0, 9))]
+FONT_ATLAS = ('<svg xmlns="http://www.w3.org/2000/svg" width="42" height="10">'
               + "".join(f'<rect x="{left + ink[0]}" y="1" width="{ink[1]}" height="8" fill="#fff"/>'
                         for _, left, _, ink in FONT_CELLS if ink) + '</svg>')
 FONT_TABLE = ('<font><symbols>' + "".join(
     f'<symbol scancode="{ord(c)}" left="{left}" top="0" width="{w}" height="10"/>'
     for c, left, w, _ in FONT_CELLS) + '</symbols></font>')
 LANGUAGE = ('<language id="" name="Test"><strings><string name="two_words">WWW WWW</string>'
-            '<string name="word">I</string></strings></language>')
+            '<string name="word">I</string><string name="mosaic_game_tip">I</string>'
+            '<string name="mosaic_whole_tip">WWW WWW WWW</string></strings></language>')
 # A clue's plate, 12 x 12, opaque from 1 to 10 each way: a clue's ink keeps
 # from 2 to 9; the strike across it.
 PLATE = ('<svg xmlns="http://www.w3.org/2000/svg" width="12" height="12">'
          '<rect x="1" y="1" width="10" height="10" fill="#234"/></svg>')
 CROSS = ('<svg xmlns="http://www.w3.org/2000/svg" width="12" height="12">'
          '<path d="M2 10 L10 2" stroke="#a33" stroke-width="2"/></svg>')
+# The strike with a veil over the clue: light, the number stays legible;
+# heavy, it sinks into its plate.
+def veiled_cross(opacity):
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="12" height="12">'
+            f'<rect x="1" y="1" width="10" height="10" fill="#012" fill-opacity="{opacity}"/>'
+            '<path d="M2 10 L10 2" stroke="#a33" stroke-width="2"/></svg>')
+
+
+def board_screen(size, cell, shift, info_shift, plate=False):
+    """A screen with a board of size x size: its grid definition, its cell
+    factory (cell pixels a side, shift apart) and its clue factory (a
+    number 12 x 12 in the font of blocks, its ink from 2 to 9 down; on a
+    plate with plate), the clues info_shift apart."""
+    n = f"{size}_{size}"
+    return (f'<gamescreen name="GS_Board"><window left="0" top="0"><widgets>'
+            f'<widget type="group_widget" name="grids"><grids><grid name="{n}"><properties>'
+            f'<param name="regular_shift" value="{shift}"/><param name="info_regular_shift" value="{info_shift}"/>'
+            '</properties></grid></grids></widget>'
+            '<widget type="group_widget" name="board"><widgetfactories>'
+            f'<widgetfactory name="cell{n}_0" type="WidgetFactory"><widgetstring>'
+            f'<widget type="QuillmarchCell" name="cell%name%" visible="yes" width="{cell}" height="{cell}"/>'
+            '</widgetstring></widgetfactory>'
+            f'<widgetfactory name="digit{n}" type="WidgetFactory"><widgetstring>'
+            '<widget type="group_widget" name="digit%name%" visible="yes"><widgets>'
+            + ('<widget type="image_widget" name="plate" visible="yes" width="12" height="12" resourcename="plate"/>'
+               if plate else '')
+            + '<widget type="text_widget" name="number" visible="yes" width="12" height="12" '
+              'resourcename="font_blocks" textalign="center" textvertalign="middle" text="%text%"/>'
+            '</widgets></widget></widgetstring></widgetfactory></widgetfactories></widget>'
+            '</widgets></window></gamescreen>')
+
+
+# The mosaic's tip: a ribbon with a frame (the page's, 4 pixels in from its
+# edges) and a text in it, whose definition gives the short tip; the screen's
+# code puts the long one in too.
+def mosaic_tip(y):
+    return ('<gamescreen name="GS_GameBigMosaic"><window left="0" top="0"><widgets>'
+            '<widget type="group_widget" name="game_tip"><widgets>'
+            '<widget type="image_widget" name="ribbon" width="200" height="100" resourcename="page"/>'
+            + text("text", 60, y, 40, 30, "%mosaic_game_tip%") + '</widgets></widget></widgets></window></gamescreen>')
 
 
 def clue_factory(rows, cols):
@@ -179,13 +222,15 @@ def picture(name, x, y, resource="disc", size=(40, 40)):
 
 
 def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None, place=(20, 4),
-        buttons=((80, 40),), big=(100, 60), bonus=None, under="", over="", clue=(1, 1)):
+        buttons=((80, 40),), big=(100, 60), bonus=None, under="", over="", clue=(1, 1),
+        board=(2, 30, 2, 2), cross=CROSS, more=""):
     """layers: per layer a list of (name, x, y); footings: the items' marks
     by name; place: the map place's top left; buttons: the framed page's
     buttons' top lefts; big: the large page's button's; bonus: the bonus
     round's button's; under and over: widgets drawn before and after the
-    page; clue: the board size of the clue factory. Answers (exit status,
-    output)."""
+    page; clue: the board size of the clue factory; board: board_screen's
+    settings; cross: the strike's picture; more: more screens. Answers
+    (exit status, output)."""
     with tempfile.TemporaryDirectory() as tmp:
         art = os.path.join(tmp, "art", "here")
         os.makedirs(art)
@@ -212,7 +257,8 @@ def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None, pl
                     '<widget type="group_widget" name="locations"><widgets>'
                     '<widget type="group_widget" name="here"><widgets>' + "".join(groups)
                     + '</widgets></widget></widgets></widget>' + clue_factory(*clue)
-                    + screens(place, buttons, big, bonus, under, over) + '</game>')
+                    + screens(place, buttons, big, bonus, under, over) + board_screen(*board) + more
+                    + '</game>')
         # The screens' pictures and the font, in a resource list beside the
         # definition; the language beside it too.
         os.makedirs(os.path.join(tmp, "resources"))
@@ -237,7 +283,7 @@ def run(case, layers, water=WATER, building=False, roads=ROAD, footings=None, pl
         with open(os.path.join(world_art, "place_a.svg"), "w") as f:
             f.write(PLACE)
         for name, text in (("page", PAGE), ("button", BUTTON), ("bonus_here", BONUS), ("bar", BAR),
-                           ("disc", disc()), ("plate", PLATE), ("cross", CROSS)):
+                           ("disc", disc()), ("plate", PLATE), ("cross", cross)):
             with open(os.path.join(tmp, "data", "art", name + ".svg"), "w") as f:
                 f.write(text)
         with open(os.path.join(tmp, "data", "pictures.cmake"), "w") as f:
@@ -266,7 +312,7 @@ POND = (0, 50, 60, 30)
 CASES = [
     # (what, layers, other settings, expected status, words the output must hold)
     ("apart from the path and each other", [[("a", 10, 40), ("b", 140, 40)]], {}, 0,
-     ["0 problems", "1 roads", "1 bars", "1 boards' clues", "0 struck clues"]),
+     ["0 problems", "1 roads", "1 bars", "1 boards' clues", "0 struck clues", "1 boards' clue spacing"]),
     ("pictures' boxes overlap, their drawn discs do not",
      [[("a", 30, 40), ("b", 54, 40)]], {}, 0, ["0 problems"]),
     ("the faint halo on the path, the disc beside it", [[("a", 58, 50)]], {}, 0, ["0 problems"]),
@@ -359,7 +405,7 @@ CASES = [
     # the frame's bottom line at 95 to 97.
     ("a text's second line on the frame's line", [[("a", 10, 40)]],
      {"over": text("note", 60, 78, 40, 30, "%two_words%")}, 1,
-     ['GS_Page: the ink of note ("WWW WWW") crosses the frame of page']),
+     ['GS_Page: the ink of note ("WWW WWW") comes within 4 pixels of the frame of page']),
     ("a text of two lines above the frame's line", [[("a", 10, 40)]],
      {"over": text("note", 60, 70, 40, 30, "%two_words%")}, 0, ["0 problems", "1 texts"]),
     ("the same text on one line in a wider box", [[("a", 10, 40)]],
@@ -368,7 +414,7 @@ CASES = [
      {"over": text("word", 60, 80, 40, 20, "%word%", multiline=False)}, 0, ["0 problems"]),
     ("a line in the middle of its box, its ink on the frame's line", [[("a", 10, 40)]],
      {"over": text("word", 60, 84, 40, 20, "%word%", multiline=False, valign="middle")}, 1,
-     ['GS_Page: the ink of word ("I") crosses the frame of page']),
+     ['GS_Page: the ink of word ("I") comes within 4 pixels of the frame of page']),
     ("a text the game fills in while it plays", [[("a", 10, 40)]],
      {"over": text("named", 60, 78, 40, 30, "%level_location%")}, 0, ["0 problems", "0 texts"]),
     # A clue's plate opaque from 1 to 10: "1" inked at 5 and 6, "2" from 1
@@ -385,6 +431,52 @@ CASES = [
               + text("number", 100, 40, 12, 12, "2", multiline=False)
               + picture("cross", 100, 40, "cross", (12, 12)) + '</widgets></widget>'}, 0,
      ["0 problems", "1 struck clues"]),
+    # The frame's bottom line from 95 down; a line's ink 1 to 8 below its top.
+    ("a line 2 pixels above the frame's line", [[("a", 10, 40)]],
+     {"over": text("word", 60, 84, 40, 10, "%word%", multiline=False)}, 1,
+     ['GS_Page: the ink of word ("I") comes within 4 pixels of the frame of page']),
+    # The long tip breaks into three lines, 10 apart, the last one's ink 21
+    # to 28 below the text's top.
+    ("a tip the screen's code puts in, filling its ribbon", [[("a", 10, 40)]], {"more": mosaic_tip(64)}, 1,
+     ['GS_GameBigMosaic: the ink of game_tip/text ("WWW WWW WWW") comes within 4 pixels of the frame of '
+      'game_tip/ribbon']),
+    ("a tip the screen's code puts in, clear of its ribbon's frame", [[("a", 10, 40)]], {"more": mosaic_tip(60)}, 0,
+     ["0 problems"]),
+    # The plate #234 and a white number: under a veil of 0.8 the number
+    # stands about 2 to 1 against its plate, under 0.2 above 4.5 to 1.
+    ("a struck clue whose veil hides its number", [[("a", 10, 40)]],
+     {"cross": veiled_cross(0.8),
+      "over": '<widget type="group_widget" name="legend"><widgets>' + picture("plate", 100, 40, "plate", (12, 12))
+              + text("number", 100, 40, 12, 12, "2", multiline=False)
+              + picture("cross", 100, 40, "cross", (12, 12)) + '</widgets></widget>'}, 1,
+     ['GS_Page: legend/cross: the struck clue "2" stands', 'digit1_1: the struck clue "1" stands',
+      "a number needs 4.5 to 1 to be read"]),
+    ("a struck clue under a light veil", [[("a", 10, 40)]],
+     {"cross": veiled_cross(0.2),
+      "over": '<widget type="group_widget" name="legend"><widgets>' + picture("plate", 100, 40, "plate", (12, 12))
+              + text("number", 100, 40, 12, 12, "2", multiline=False)
+              + picture("cross", 100, 40, "cross", (12, 12)) + '</widgets></widget>'}, 0,
+     ["0 problems", "1 struck clues"]),
+    # A clue's number 12 x 12: "2" inked from 1 to 9 across, "1" at 5 and
+    # 6; the font's digits 10 wide, so numbers need 15 pixels between them.
+    # Cells 20 and 2 apart: "2" beside "2" over neighbouring columns 13
+    # pixels apart; cells 30: 23.
+    ("clues over neighbouring columns too near each other", [[("a", 10, 40)]], {"board": (2, 20, 2, 2)}, 1,
+     ["GS_Board: digit2_2: the clues 2 and 2 over neighbouring columns are 13 pixels apart; numbers need 15"]),
+    # A row of 3 shows "1 1": the clues 1 and 12 apart, their ink 11 apart;
+    # 11 and 12 apart, 21 (and a column's "1" over "1", 15).
+    ("clues side by side in a row too near each other", [[("a", 10, 40)]], {"board": (3, 40, 2, 1)}, 1,
+     ["GS_Board: digit3_3: the clues 1 and 1 side by side in a row are 11 pixels apart",
+      "GS_Board: digit3_3: the clues 1 and 1 one above the other in a column are"]),
+    ("clues side by side in a row far enough apart", [[("a", 10, 40)]], {"board": (3, 40, 2, 11)}, 0,
+     ["0 problems"]),
+    # A board of 1 on plates opaque from 1 to 10: cells 9 and 1 apart, the
+    # plates of neighbouring columns touch; cells 10, they do not. The
+    # numbers on them are nearer than 15 pixels, which plates of their own
+    # make clear.
+    ("clues on plates that touch", [[("a", 10, 40)]], {"board": (1, 9, 1, 2, True)}, 1,
+     ["GS_Board: digit1_1: the plates of two clues over neighbouring columns touch"]),
+    ("clues on plates apart", [[("a", 10, 40)]], {"board": (1, 10, 1, 2, True)}, 0, ["0 problems"]),
     ("a strike whose clue stands in another group", [[("a", 10, 40)]],
      {"over": '<widget type="group_widget" name="clues"><widgets>' + picture("plate", 100, 40, "plate", (12, 12))
               + text("number", 100, 40, 12, 12, "2", multiline=False) + '</widgets></widget>'

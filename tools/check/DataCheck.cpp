@@ -28,6 +28,7 @@
 #include "nonogram/solver/LevelPicture.h"
 #include "platform/HeadlessPlatform.h"
 #include "platform/audio/AudioDevice.h"
+#include "tools/check/BonusScale.h"
 #include "tools/check/StrictDecode.h"
 
 namespace {
@@ -167,6 +168,7 @@ public:
         CheckLevels();
         ReportLog(dataDir_);
         CheckHighScores();
+        CheckBonusScale();
         CheckPackable();
         return problems_;
     }
@@ -437,7 +439,84 @@ private:
         if (loaded != TPlayerFileLoad::kLoaded && log_.size() == before) {
             Problem(path, "the seed high scores \"" + path + "\" cannot be read");
         }
+        if (loaded == TPlayerFileLoad::kLoaded) seedScores_ = scores;
         ReportLog(path);
+    }
+
+    // A bonus level (a level card under "level_buttons" with its "rounds"
+    // and "total_leveltime") on the scale of what its game gives
+    // (BonusScale.h): its trophy's limit above whatever a game at a
+    // person's pace gives and within what every quick game gives, so that
+    // the trophy marks a good game; each score its high-score tables are
+    // seeded with likewise above a person's pace, so that entering the
+    // table is worth something, and below every quick game, so that such a
+    // game tops it.
+    void CheckBonusScale() {
+        static const std::regex card(".*/widget\\[level_buttons\\]/widgets/widget\\[[^/]*\\]");
+        for (const TNode& n : nodes_) {
+            if (n.node->GetNodeName() != "widget" || !std::regex_match(n.path, card)) continue;
+            TTwoArrayOfString settings;
+            SplitParams(n.node->GetValue("extraparams", Variant("")).ToString(), settings, '\\', '=');
+            std::string roundsText, secondsText;
+            int64_t rounds = 0, seconds = 0;
+            if (!FindParamValue(settings, "rounds", roundsText) ||
+                !FindParamValue(settings, "total_leveltime", secondsText))
+                continue;
+            const std::string location = n.node->GetValue("name", Variant("")).ToString();
+            if (!TryTextToInt64(roundsText, rounds) || !TryTextToInt64(secondsText, seconds) ||
+                rounds < 1 || seconds < 1 || rounds > 1000 || seconds > 86400) {
+                Problem(At(n, "extraparams"), "the bonus level's \"rounds\" and \"total_leveltime\" are no "
+                                              "playable numbers");
+                continue;
+            }
+            TBonusScale scale;
+            if (!BonusScaleOf(bonusPools_[location], static_cast<int32_t>(rounds),
+                              static_cast<int32_t>(seconds), scale)) {
+                Problem(At(n, "extraparams"),
+                        "the bonus level's points cannot be weighed: its pool (the levels whose "
+                        "\"bonus_scene\" is \"" + location + "\") holds fewer pictures than its rounds, "
+                        "or one that cannot be worked out line by line");
+                continue;
+            }
+            const std::string person = "above what a game at " + std::string(kPersonPace.name) +
+                                       " gives (up to " + std::to_string(scale.personMost) + ")";
+            const std::string quick = "what any game at " + std::string(kQuickPace.name) +
+                                      " gives (at least " + std::to_string(scale.quickLeast) + ")";
+            const std::string option = "trophy_bonus_" + location + "_limit";
+            if (const TNode* limit = GameParam(option)) {
+                const std::string text = limit->node->GetValue("value", Variant("")).ToString();
+                int64_t points = 0;
+                if (!TryTextToInt64(text, points) || points <= scale.personMost || points > scale.quickLeast) {
+                    Problem(At(*limit, "value"), "the trophy's " + text + " points must lie " + person +
+                                                     " and no higher than " + quick);
+                }
+            } else {
+                Problem(At(n, "name"), "no game option \"" + option + "\" for the bonus level's trophy");
+            }
+            if (!seedScores_) continue;
+            for (const std::string& name : {location, "online_" + location}) {
+                const Ref<IRecordTable> table = seedScores_->GetTables()->GetItem(Variant(name));
+                const Ref<IRecordCollection> records = table ? table->GetRecords() : nullptr;
+                for (int32_t i = 0; records && i < records->GetCount(); ++i) {
+                    const int32_t score = records->GetItem(Variant(i))->GetScore();
+                    if (score <= scale.personMost || score >= scale.quickLeast) {
+                        Problem(std::string(kHighScoresFileName) + ": table[" + name + "] row " +
+                                    std::to_string(i + 1),
+                                "the seeded score " + std::to_string(score) + " must lie " + person +
+                                    " and below " + quick);
+                    }
+                }
+            }
+        }
+    }
+
+    // A game option of the definition ("params"); null when absent.
+    const TNode* GameParam(const std::string& name) const {
+        const std::string path = nodes_.empty() ? "" : nodes_[0].path + "/params/param[" + name + "]";
+        for (const TNode& n : nodes_) {
+            if (n.path == path) return &n;
+        }
+        return nullptr;
     }
 
     // A location's pictures are named in the scene's item store
@@ -639,7 +718,10 @@ private:
             if (!Open(file, At(n, "filename"), "the level file")) continue;
             TNonogramPicture picture;
             std::string error;
-            if (!LoadLevelPicture(file, picture, error)) {
+            const bool loaded = LoadLevelPicture(file, picture, error);
+            const std::string scene = Property(n.node, "bonus_scene");
+            if (loaded && !scene.empty()) bonusPools_[scene].push_back(picture);
+            if (!loaded) {
                 Problem(At(n, "filename"), "the level file \"" + Slashes(file) + "\" cannot be read: " + error);
             } else {
                 const std::string size = std::to_string(picture.rows) + "_" + std::to_string(picture.cols);
@@ -691,6 +773,10 @@ private:
     std::map<std::string, std::vector<std::string>> resourceLists_;
     std::vector<std::pair<std::string, TScenePicture>> scenePictures_;  // where named, what
     std::vector<std::pair<std::string, std::string>> wholeFiles_;  // where named, the file
+    // The bonus levels' pools of pictures, by "bonus_scene"; the seed high
+    // scores once read.
+    std::map<std::string, std::vector<TNonogramPicture>, TNoCase> bonusPools_;
+    Ref<THighScores> seedScores_;
     std::vector<TDataProblem> problems_;
 };
 

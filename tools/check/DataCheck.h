@@ -18,7 +18,10 @@
 // "ROWS_COLS" has a grid definition in a "grids" list, a factory
 // "digitROWS_COLS" and a factory "cellROWS_COLS_K" for each colour K of its
 // picture; that the seed high scores ("highscores.dat") read as the game
-// reads them; and that the folder holds nothing a pack of it could not hold
+// reads them; that each bonus level's trophy limit and seeded high scores
+// lie on the scale of what its game gives (tools/check/BonusScale.h): above
+// any game at a person's pace, within what every quick game gives; and that
+// the folder holds nothing a pack of it could not hold
 // (core/packs/PackableFiles.h); and that each glyph of a font has the keys
 // the font loader always reads and none it does not. Names are compared
 // ignoring ASCII case, as the game finds them.

@@ -436,7 +436,7 @@ def main():
     ribbon = ('<path d="M0 14 L40 14 L40 58 L0 58 L16 36 Z" class="fill-gold-dark"/>'
               '<path d="M560 14 L520 14 L520 58 L560 58 L544 36 Z" class="fill-gold-dark"/>\n'
               '<rect x="28" y="4" width="504" height="60" rx="8" class="fill-parchment stroke-gold" stroke-width="3"/>\n'
-              '<rect x="38" y="12" width="484" height="44" rx="4" fill="none" class="stroke-gold-dark" stroke-width="1.2"/>\n')
+              '<g id="frame"><rect x="38" y="12" width="484" height="44" rx="4" fill="none" class="stroke-gold-dark" stroke-width="1.2"/></g>\n')
     svg("tip_ribbon.svg", "The ribbon that carries the mosaic's tip.", 560, 72, ribbon)
 
     # A bonus level's card: 232 x 296, the location's miniature (160 x 120) at 36, 46.

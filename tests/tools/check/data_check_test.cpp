@@ -15,6 +15,7 @@
 #include "core/packs/ResourceReader.h"
 #include "engine/EngineStartup.h"
 #include "game/GameConfig.h"
+#include "game/PlayerDataFile.h"
 #include "tests/support/BuiltDataCopy.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRun.h"
@@ -42,6 +43,7 @@ struct TSmallData {
     std::string language;
     std::string level;
     std::map<std::string, std::string> files;  // the resources' files, by path
+    std::string highScores;  // the seed high scores' XML, when not the built ones
 
     TSmallData() {
         std::string screens;
@@ -136,6 +138,8 @@ struct TSmallData {
         folder.Write("lang/default.lng", language);
         folder.Write("data/levels/one.xml", level);
         for (const auto& [file, bytes] : files) folder.Write(file, bytes);
+        if (!highScores.empty())
+            folder.Write("highscores.dat", EncodePlayerFileText(highScores, GetHighScoresFileKey()) + "\n");
         ResetGameShellConfiguration();
         SetDataFileKey("");
     }
@@ -455,6 +459,108 @@ TEST(DataCheck, SgdtoolWithoutItsCheckProgramSaysSo) {
     EXPECT_NE(result.output.find((alone.Path() / "sgdtool-check-data").string()), std::string::npos)
         << result.output;
 }
+
+// ---------------------------------------------------------------------------
+// A bonus level of the small game: the card "rome" of one round against a
+// clock of 60 s, its pool the one picture
+//     1 1 1
+//     1 0 0
+// its trophy's limit and its seeded table given by each case. Worked out
+// line by line, the rows first: the top row settles its three cells, the
+// left column then its lower cell; on the next pass the lower row settles
+// its two empty cells. Its points, by the scoring's rules (each correct
+// move 50, 5 more while moves come within 2.5 s of each other; 1,000 for
+// the solved picture, 1,000 for no hint used, 5 a second left, rounded):
+//   a person's pace (3 s before a line, 0.6 s between its moves): the
+//   moves score 50 55 60, 50, 50 55 = 320; 10.8 s used, 49 s left: 245;
+//   2,565 in all;
+//   a quick pace (0.333 s a move): 50 55 60 65 70 75 = 375; 2 s used, 58
+//   s left: 290; 2,665 in all.
+// A trophy at 2,566 to 2,665 points and seeded scores of 2,566 to 2,664
+// lie on that scale.
+struct TBonusCase {
+    const char* name;
+    std::string limit;        // the trophy's option; none when empty
+    std::vector<int> scores;  // rome's seeded table
+    std::string rounds = "1";
+    const char* line = nullptr;  // the one problem, or none
+};
+void PrintTo(const TBonusCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string kScale =
+    " above what a game at a person's pace gives (up to 2565) and ";
+const std::string kQuick = "what any game at a quick pace gives (at least 2665)";
+const std::string kRomeCard =
+    "game/gamescreens/gamescreen[GS_Board]/window/widgets/widget[level_buttons]/widgets/widget[rome] ";
+
+const TBonusCase kBonusCases[] = {
+    {"OnTheScale", "2600", {2660, 2600, 2570}},
+    {"AtTheEdgesOfTheScale", "2665", {2664, 2566}},
+    {"TrophyEarnedAtAPersonsPace", "2565", {2600},
+     "1", "game/params/param[trophy_bonus_rome_limit] value: the trophy's 2565 points must lie"},
+    {"TrophyBeyondAQuickGame", "2666", {2600},
+     "1", "game/params/param[trophy_bonus_rome_limit] value: the trophy's 2666 points must lie"},
+    {"TrophyNoNumber", "many", {2600},
+     "1", "game/params/param[trophy_bonus_rome_limit] value: the trophy's many points must lie"},
+    {"NoTrophyLimit", "", {2600}, "1", "no game option \"trophy_bonus_rome_limit\""},
+    {"SeededScoreBeatenAtAPersonsPace", "2600", {2600, 2565},
+     "1", "@highscores.dat: table[rome] row 2: the seeded score 2565 must lie"},
+    {"SeededScoreAQuickGameDoesNotBeat", "2600", {2665, 2600},
+     "1", "@highscores.dat: table[rome] row 1: the seeded score 2665 must lie"},
+    {"MoreRoundsThanPictures", "2600", {2600}, "2", "the bonus level's points cannot be weighed"},
+};
+
+class BonusScale : public ::testing::TestWithParam<TBonusCase> {};
+
+TEST_P(BonusScale, HoldsTheTrophyAndTheSeededScoresBetweenAPersonsPaceAndAQuickOne) {
+    const TBonusCase& c = GetParam();
+    TSmallData data;
+    data.Edit("<cursors ", (c.limit.empty() ? std::string()
+                                           : "<params><param name=\"trophy_bonus_rome_limit\" value=\"" +
+                                                 c.limit + "\"/></params>\n  ") +
+                               "<cursors ");
+    data.Edit("<widget type=\"text_widget\" name=\"title\"",
+              "<widget type=\"group_widget\" name=\"level_buttons\"><widgets>"
+              "<widget type=\"group_widget\" name=\"rome\" extraparams=\"\\bg_image=\\rounds=" +
+                  c.rounds + "\\total_leveltime=60\"/></widgets></widget>\n"
+                             "        <widget type=\"text_widget\" name=\"title\"");
+    data.Edit("</levels>",
+              "  <level level=\"rome_1\"><properties><param name=\"filename\" "
+              "value=\"data\\levels\\rome.xml\"/><param name=\"bonus_scene\" value=\"rome\"/>"
+              "</properties></level>\n      </levels>");
+    data.files["data/levels/rome.xml"] =
+        "<level name=\"rome_1\" LevelName=\"Rome\" extraparams=\"rows=2\\cols=3\">"
+        "<rows><row name=\"r0\" cells=\"111\"/><row name=\"r1\" cells=\"100\"/></rows></level>";
+    data.highScores = "<highscores><recordtables><recordtable name=\"rome\"><records>";
+    for (size_t i = 0; i < c.scores.size(); ++i) {
+        data.highScores += "<record name=\"R" + std::to_string(i) + "\"><params><param name=\"Score\">" +
+                           std::to_string(c.scores[i]) +
+                           "</param><param name=\"Player\">P</param></params></record>";
+    }
+    data.highScores += "</records></recordtable></recordtables></highscores>";
+    const std::vector<std::string> problems = Check(data);
+    if (!c.line) {
+        EXPECT_TRUE(problems.empty()) << Lines(problems);
+        return;
+    }
+    ASSERT_EQ(problems.size(), 1u) << Lines(problems);
+    const std::string line = c.line;
+    const std::string expected = line[0] == '@' ? line.substr(1) : kDef + line;
+    if (line.rfind("no game option", 0) == 0 || line.rfind("the bonus level's", 0) == 0) {
+        EXPECT_EQ(problems[0].substr(0, (kDef + kRomeCard).size()), kDef + kRomeCard) << Lines(problems);
+        EXPECT_NE(problems[0].find(line), std::string::npos) << Lines(problems);
+        return;
+    }
+    EXPECT_EQ(problems[0].substr(0, expected.size()), expected) << Lines(problems);
+    // The line says the scale it measured against.
+    EXPECT_NE(problems[0].find(kScale), std::string::npos) << Lines(problems);
+    EXPECT_NE(problems[0].find(kQuick), std::string::npos) << Lines(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCase, BonusScale, ::testing::ValuesIn(kBonusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // The data this build made, copied and damaged one way, as a disk or a
