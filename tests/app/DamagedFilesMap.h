@@ -17,12 +17,12 @@
 //                        point <from> <x> <y> <flags>
 //                        end <stack>
 //                        opened <step> <file> <ms>
-//                        landmark <stack> <patch>
+//                        landmark <stack> <patch> <files>
 //   routes/<name>/home/  the player data the route starts with
 //   routes/<name>/patch-<i>.txt  the window patch of step i: <left>,<top>,
 //                        <width>,<height>, then each pixel, hexadecimal,
 //                        followed by "."
-//   routes/<name>/landmark-<i>.txt  the patch by which the window shows a
+//   routes/<name>/landmark-<i>.txt  a patch by which the window shows a
 //                        stack the route settled on
 //   start-files.txt      <file>
 //   readers.txt          <file> <kind>
@@ -42,8 +42,10 @@
 // the file was opened (0: before); a file is relative to the data folder,
 // with "/"; <kind> the kind of the game's reader that reads the file
 // (tests/data/DataReaders.h), "start" for the start's own files. A landmark
-// is a widget of the stack's top screen that shows it (its first button),
-// as the window shows it once the stack has settled. message.txt places the
+// is a button of the stack's top screen as the window shows it once the
+// stack has settled, with the files of the pictures and fonts drawn where
+// it is (<files>, separated by ","): a run whose damaged file is one of them
+// does not look for it. message.txt places the
 // parts of the message that tells of damaged files, in window pixels: its
 // "panel" (<source> the picture's file), "title" and "files" (<source> the
 // font's atlas without ".png", <ink> the text's colour, 0xRRGGBB in
@@ -183,8 +185,13 @@ struct TRoute {
     // The files each step (0 the start, i the i-th step) opened, with how
     // long after its screens settled.
     std::map<int, std::map<std::string, int>> opened;
-    // How the window shows each stack the route settled on.
-    std::map<std::string, TWindowPatch> landmarks;
+    // How the window shows each stack the route settled on: some of its
+    // buttons, each with the files drawn where it is.
+    struct TLandmark {
+        TWindowPatch patch;
+        std::set<std::string> files;
+    };
+    std::map<std::string, std::vector<TLandmark>> landmarks;
 
     // The stack step i (0 the start) settles on.
     const std::string& After(int i) const {
@@ -283,13 +290,17 @@ inline bool WriteRoute(const TRoute& route) {
         for (const auto& [step, files] : route.opened)
             for (const auto& [file, ms] : files)
                 out << "opened\t" << step << "\t" << file << "\t" << ms << "\n";
-        size_t landmark = 0;
-        for (const auto& [stack, patch] : route.landmarks) {
-            const std::string name = "landmark-" + std::to_string(++landmark) + ".txt";
-            std::ofstream text(PatchFile(route.name, 0).parent_path() / name);
-            text << patch.Text();
-            if (!text) return false;
-            out << "landmark\t" << stack << "\t" << name << "\n";
+        size_t count = 0;
+        for (const auto& [stack, landmarks] : route.landmarks) {
+            for (const TRoute::TLandmark& landmark : landmarks) {
+                const std::string name = "landmark-" + std::to_string(++count) + ".txt";
+                std::ofstream text(PatchFile(route.name, 0).parent_path() / name);
+                text << landmark.patch.Text();
+                if (!text) return false;
+                std::string files;
+                for (const std::string& file : landmark.files) files += (files.empty() ? "" : ",") + file;
+                out << "landmark\t" << stack << "\t" << name << "\t" << (files.empty() ? "-" : files) << "\n";
+            }
         }
         if (!out) return false;
     }
@@ -347,8 +358,14 @@ inline bool ReadRoute(const std::string& name, TRoute& route) {
             ended = true;
         } else if (f[0] == "opened" && f.size() == 4) {
             route.opened[std::stoi(f[1])][f[2]] = std::stoi(f[3]);
-        } else if (f[0] == "landmark" && f.size() == 3) {
-            route.landmarks[f[1]] = Patch(f[2]);
+        } else if (f[0] == "landmark" && f.size() == 4) {
+            TRoute::TLandmark landmark{Patch(f[2]), {}};
+            for (size_t at = 0; f[3] != "-" && at <= f[3].size();) {
+                const size_t comma = std::min(f[3].find(',', at), f[3].size());
+                landmark.files.insert(f[3].substr(at, comma - at));
+                at = comma + 1;
+            }
+            route.landmarks[f[1]].push_back(std::move(landmark));
         } else {
             return false;
         }

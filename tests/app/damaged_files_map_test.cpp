@@ -337,30 +337,46 @@ protected:
         for (const auto& [file, at] : openedAt_)
             files.emplace(file, settledSince_ >= 0 ? int(std::max<int64_t>(0, at - since)) * kFrameMs : 0);
         openedAt_.clear();
-        if (settledSince_ >= 0 && !route_.landmarks.count(game_->StackNames())) {
-            const TWindowPatch landmark = Landmark();
-            if (!landmark.Empty()) route_.landmarks[game_->StackNames()] = landmark;
-        }
+        if (settledSince_ >= 0 && !route_.landmarks.count(game_->StackNames()))
+            route_.landmarks[game_->StackNames()] = Landmarks();
     }
 
-    // The first button of the top screen the window shows whole, as it
-    // shows it now; empty when there is none.
-    TWindowPatch Landmark() {
+    // The visible widgets under root, depth first.
+    static void EachVisible(const Ref<IWidget>& root, const std::function<void(const Ref<IWidget>&)>& each) {
+        if (!root || !root->GetVisible()) return;
+        each(root);
+        const Ref<IWidgetCollection> children = root->GetChildren();
+        for (int32_t i = 0; children && i < children->GetCount(); ++i) EachVisible(children->GetWidgetByIndex(i), each);
+    }
+
+    // The first few buttons of the top screen the window shows whole, as it
+    // shows them now, each with the files of every picture and font drawn
+    // where it is, on any screen of the stack.
+    std::vector<TRoute::TLandmark> Landmarks() {
+        std::vector<TRoute::TLandmark> landmarks;
         const Ref<IGameScreenSlave> top = game_->Top();
-        Ref<IWidget> found;
-        const std::function<void(const Ref<IWidget>&)> walk = [&](const Ref<IWidget>& widget) {
-            if (found || !widget || !widget->GetVisible()) return;
+        EachVisible(top ? top->GetWindowWidget() : nullptr, [&](const Ref<IWidget>& widget) {
             const TRect area = GetWidgetScreenBounds(widget);
-            if (widget->GetName().rfind("button_", 0) == 0 && area.left >= 0 && area.top >= 0 &&
-                area.right <= 1024 && area.bottom <= 768 && area.right > area.left && area.bottom > area.top) {
-                found = widget;
+            if (landmarks.size() >= 4 || widget->GetName().rfind("button_", 0) != 0 || area.left < 0 || area.top < 0 ||
+                area.right > 1024 || area.bottom > 768 || area.right <= area.left || area.bottom <= area.top)
                 return;
+            TRoute::TLandmark landmark{PatchOf(widget), {}};
+            const Ref<IGSCollection> stack = game_->Game()->GetStack();
+            for (int32_t i = 0; stack && i < stack->GetCount(); ++i) {
+                const Ref<IGameScreenSlave> screen = stack->GetItem(Variant(i));
+                EachVisible(screen ? screen->GetWindowWidget() : nullptr, [&](const Ref<IWidget>& drawn) {
+                    const TRect at = GetWidgetScreenBounds(drawn);
+                    if (at.right <= area.left || at.left >= area.right || at.bottom <= area.top || at.top >= area.bottom)
+                        return;
+                    const Ref<IResource> resource =
+                        game_->Engine().GetResource(drawn->GetProperty("resourcename").ToString());
+                    if (resource && !resource->GetFileName().empty())
+                        landmark.files.insert(RelativeDataPath(resource->GetFileName()));
+                });
             }
-            const Ref<IWidgetCollection> children = widget->GetChildren();
-            for (int32_t i = 0; children && i < children->GetCount(); ++i) walk(children->GetWidgetByIndex(i));
-        };
-        walk(top ? top->GetWindowWidget() : nullptr);
-        return found ? PatchOf(found) : TWindowPatch{};
+            landmarks.push_back(std::move(landmark));
+        });
+        return landmarks;
     }
 
     // What the window shows of a widget's area now.

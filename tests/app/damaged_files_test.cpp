@@ -797,21 +797,24 @@ TEST_P(DamagedFile, IsToldLegiblyAndLeavesAWayOn) {
     const std::string expected = LedBackTo().empty() ? after : LedBackTo();
     EXPECT_EQ(log_.Stack(), expected) << (LedBackTo().empty() ? "the way on is not the route's"
                                                               : "a screen that could not work led elsewhere");
-    // The window shows those screens, as the mapping saw them on this route,
-    // or on the first that settled on them.
-    const TWindowPatch* landmark = nullptr;
-    if (const auto own = route.landmarks.find(expected); own != route.landmarks.end()) landmark = &own->second;
+    // The window shows those screens, as the mapping saw them on this route
+    // (or on the first that settled on them): each of their landmarks that
+    // draws nothing of the damaged file.
+    const std::vector<TRoute::TLandmark>* landmarks = nullptr;
+    if (const auto own = route.landmarks.find(expected); own != route.landmarks.end()) landmarks = &own->second;
     for (const TRoute& other : Map().routes) {
-        if (const auto found = other.landmarks.find(expected); !landmark && found != other.landmarks.end())
-            landmark = &found->second;
+        if (const auto found = other.landmarks.find(expected); !landmarks && found != other.landmarks.end())
+            landmarks = &found->second;
     }
-    if (landmark) {
-        const TWindowPatch patch = landmark->Decoded();
+    for (size_t i = 0; landmarks && i < landmarks->size(); ++i) {
+        if ((*landmarks)[i].files.count(row.file)) continue;
+        const TWindowPatch patch = (*landmarks)[i].patch.Decoded();
         EXPECT_FALSE(driver_
                          .WaitFor([&](const TShot& s) { return PatchShown(s, patch); }, std::chrono::seconds(20),
                                   milliseconds(50))
                          .Empty())
-            << "the window does not show \"" << expected << "\" as the mapping saw it";
+            << "the window does not show \"" << expected << "\" as the mapping saw it (its button at "
+            << patch.left << ", " << patch.top << ")";
     }
     EndsCleanly();
 }
