@@ -7,13 +7,8 @@
 // and no file is written into the data folder or anywhere else. Screenshots
 // and the program's output are kept in test-artifacts/player-data of the
 // build folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +27,7 @@
 #include "tests/app/AppUnderTest.h"
 #include "tests/app/InputLogReader.h"
 #include "tests/app/PlayerSteps.h"
+#include "tests/app/ReadOnlyFolder.h"
 #include "tests/app/X11Driver.h"
 #include "tests/support/BuiltDataCopy.h"
 #include "tests/support/TempDir.h"
@@ -98,40 +94,15 @@ bool ShowsMessageWithReason(const TShot& shot) {
            button.differing * 30 < button.opaque && reason.differing > 300;
 }
 
-// A folder nobody may write in, root included: its mode keeps others out,
-// the immutable flag root.
-class TReadOnlyFolder {
+// A fresh folder nobody may write in, root included.
+class TReadOnlyHome {
 public:
-    TReadOnlyFolder() {
-        ::chmod(dir_.Path().c_str(), 0555);
-        if (::geteuid() == 0) SetImmutable(true);
-    }
-    ~TReadOnlyFolder() {
-        if (::geteuid() == 0) SetImmutable(false);
-        ::chmod(dir_.Path().c_str(), 0755);
-    }
     const fs::path& Path() const { return dir_.Path(); }
-    // Whether a folder can be made in it after all.
-    bool Writable() const {
-        const fs::path probe = dir_.Path() / "probe";
-        if (::mkdir(probe.c_str(), 0700) != 0) return false;
-        ::rmdir(probe.c_str());
-        return true;
-    }
+    bool Writable() const { return readOnly_.Writable(); }
 
 private:
-    void SetImmutable(bool on) const {
-        const int fd = ::open(dir_.Path().c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return;
-        int flags = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        ::close(fd);
-    }
-
     TTempDir dir_{"read-only-home"};
+    TReadOnlyFolder readOnly_{dir_.Path()};
 };
 
 class PlayerData : public ::testing::Test {
@@ -305,7 +276,7 @@ TEST_F(PlayerData, ADamagedPlayerFileIsToldAndKeptAndTheGameGoesOn) {
 // with no message more; and the data folder is as the build made it, with no file
 // written in the read-only home either.
 TEST_F(PlayerData, WithoutAPlayerFolderTheGameSavesNothingAndSaysSoOnce) {
-    TReadOnlyFolder readOnly;
+    TReadOnlyHome readOnly;
     ASSERT_FALSE(readOnly.Writable()) << readOnly.Path() << " takes new folders";
     const struct {
         const char* name;
