@@ -354,15 +354,6 @@ protected:
         ASSERT_TRUE(Settle(stack));
     }
 
-    // The kinds of the messages the run showed, as its input log names them.
-    std::vector<std::string> Notices() {
-        inputLog.Poll();
-        std::vector<std::string> notices;
-        for (const std::string& line : inputLog.Lines())
-            if (line.rfind("notice ", 0) == 0) notices.push_back(line.substr(7));
-        return notices;
-    }
-
     TX11Driver driver;
     TInputLogReader inputLog;
     TPlayerSteps steps{driver, inputLog, kTimeout};
@@ -515,8 +506,8 @@ TEST_F(NotSavedDialog, IsToldOnceUntilASaveSucceedsAndSaysWhatWasNotKept) {
     ASSERT_TRUE(ClickOn("GS_Main GS_Quit", 408, 496, "button_exit"));
     ASSERT_TRUE(driver.WaitForExit(kTimeout)) << "the program did not end";
     EXPECT_EQ(driver.ExitStatus(), 0);
-    EXPECT_EQ(Notices(), (std::vector<std::string>{"options_save_failed", "options_save_failed",
-                                                   "save_failed"}));
+    EXPECT_EQ(inputLog.Notices(), (std::vector<std::string>{"options_save_failed",
+                                                            "options_save_failed", "save_failed"}));
 }
 
 }  // namespace

@@ -176,15 +176,6 @@ protected:
         EXPECT_EQ(driver.ExitStatus(), 0);
     }
 
-    // The messages the run showed, by kind.
-    std::vector<std::string> Notices() {
-        inputLog.Poll();
-        std::vector<std::string> notices;
-        for (const std::string& line : inputLog.Lines())
-            if (line.rfind("notice ", 0) == 0) notices.push_back(line.substr(7));
-        return notices;
-    }
-
     // The current player named by the users file in folder.
     static std::string CurrentPlayer(const fs::path& folder) {
         std::string why;
@@ -264,7 +255,7 @@ TEST_F(PlayerData, ADamagedPlayerFileIsToldAndKeptAndTheGameGoesOn) {
             ASSERT_TRUE(steps.TypeName("Bea"));
         }
         ASSERT_NO_FATAL_FAILURE(Quit());
-        EXPECT_EQ(Notices(), std::vector<std::string>{"data_damaged"});
+        EXPECT_EQ(inputLog.Notices(), std::vector<std::string>{"data_damaged"});
         EXPECT_EQ(CurrentPlayer(folder), usersDamaged ? "Bea" : "Ada");
         EXPECT_EQ(Bytes(folder / (c.file + ".damaged-1")), damaged);
         EXPECT_FALSE(fs::exists(folder / (c.file + ".damaged-2")));
@@ -300,7 +291,7 @@ TEST_F(PlayerData, WithoutAPlayerFolderTheGameSavesNothingAndSaysSoOnce) {
         ASSERT_TRUE(steps.TypeName("Ada"));
         ASSERT_NO_FATAL_FAILURE(AddBeaAndChangeAnOption());
         ASSERT_NO_FATAL_FAILURE(Quit());
-        EXPECT_EQ(Notices(), std::vector<std::string>{"saving_off"});
+        EXPECT_EQ(inputLog.Notices(), std::vector<std::string>{"saving_off"});
         EXPECT_NE(Bytes(OutputPath()).find("Cannot save " + GetUsersFileName() + ": " + c.why),
                   std::string::npos)
             << Bytes(OutputPath());
@@ -337,7 +328,7 @@ TEST_F(PlayerData, AFirstPlayerThatCannotBeSavedPlaysOnWithSavingOffAndIsToldOnc
     driver.Signal(SIGTERM);
     ASSERT_TRUE(driver.WaitForExit(kTimeout));
     EXPECT_EQ(driver.ExitStatus(), 0);
-    EXPECT_EQ(Notices(), std::vector<std::string>{"players_not_kept"});
+    EXPECT_EQ(inputLog.Notices(), std::vector<std::string>{"players_not_kept"});
     EXPECT_TRUE(fs::is_directory(folder / GetUsersFileName()));
     EXPECT_TRUE(fs::is_empty(folder / GetUsersFileName()));
 }
