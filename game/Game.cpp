@@ -179,8 +179,8 @@ bool TGame::Init(const Ref<IEngine>& engine) {
     engine_ = engine;
     {
         const Weak<TGame> weak(self);
-        SetPlayerFileSaveListener([weak](const std::string&, const std::string& why) {
-            if (const Ref<TGame> game = weak.Lock()) game->NoteSaveFailure(why);
+        SetPlayerFileSaveListener([weak](const TPlayerFileSaveOutcome& outcome) {
+            if (const Ref<TGame> game = weak.Lock()) game->NoteSaveOutcome(outcome);
         });
         SetPlayerFileDamageListener([weak](const std::string&, const std::string& keptAs) {
             if (const Ref<TGame> game = weak.Lock()) game->NoteDamagedFile(keptAs);
@@ -191,7 +191,6 @@ bool TGame::Init(const Ref<IEngine>& engine) {
         listening_ = true;
     }
     notices_.Clear();
-    noticeOnScreen_.clear();
     TurnSavingOn();
     if (engine_ && IsSavingOff(engine_)) NoteSavingOff();
 
@@ -486,13 +485,17 @@ bool TGame::CloseGameScreen(const Ref<IGameScreenSlave>& screen,
     return true;
 }
 
-void TGame::NoteSaveFailure(const std::string& why) {
+void TGame::NoteSaveOutcome(const TPlayerFileSaveOutcome& outcome) {
+    if (outcome.saved) {
+        notices_.Saved(outcome.matter);
+        return;
+    }
     // Without a folder every save fails: the player hears that once.
     if (engine_ && IsSavingOff(engine_)) {
         NoteSavingOff();
         return;
     }
-    notices_.SaveFailed(why, NoticeOpen() ? noticeOnScreen_ : std::string());
+    notices_.SaveFailed(outcome.matter, outcome.why);
 }
 
 void TGame::NoteDamagedFile(const std::string& keptAs) {
@@ -567,7 +570,6 @@ void TGame::ShowNextNotice() {
     const bool oneFile = files && notice.files.size() == 1;
     params->SetValue("label_message", Variant(oneFile ? "%file_damaged%" : "%" + notice.kind + "%"));
     if (!ShowGameScreen(screenName, params)) return;
-    noticeOnScreen_ = notice.kind;
     // The reason as it is (a path is no data text to translate), its folder
     // fitted to the label: the file's name and the system's words whole.
     ShowFileFailure(label, notice.reason, folder);

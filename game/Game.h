@@ -248,7 +248,7 @@ private:
     // again whenever they change, restored into every redrawn area. Its
     // surface stays while no screen is covered.
     void RestoreBackdrop(ISurface& surface, int32_t coveredCount);
-    void NoteSaveFailure(const std::string& why);
+    void NoteSaveOutcome(const TPlayerFileSaveOutcome& outcome);
     void NoteDamagedFile(const std::string& keptAs);
     void NoteSavingOff();
     void NoteDamagedDataFile(const std::string& file);
@@ -289,8 +289,6 @@ private:
     Ref<ICustomSettingsCollection> customSettings_;
     Ref<IParamCollection> lastResults_;
     TNoticeQueue notices_;
-    // The kind of the message on screen; empty when none was shown.
-    std::string noticeOnScreen_;
     bool listening_ = false;
     // Screens closed while their hide effect plays. Only the top screen is
     // stepped, so these are stepped too until they are hidden, or one that

@@ -62,6 +62,7 @@ bool TGlobalOptions::Load() {
 
 bool TGlobalOptions::Save() {
     if (!document_) return false;
+    const TOptionsSave optionsSave;
     std::string xml;
     try {
         if (!document_->SaveToXML(xml)) {
@@ -81,7 +82,10 @@ bool TGlobalOptions::Save() {
     std::string text;
     if (!EncodeCheckedPlayerFileText(xml, OptionsFormat(), text)) return false;
     // The writer logs its own failures.
-    if (SaveUserTextFile(text, kOptionsFileName)) return true;
+    if (SaveUserTextFile(text, kOptionsFileName)) {
+        ReportPlayerFileSaved(kOptionsFileName);
+        return true;
+    }
     ReportPlayerFileNotSaved(kOptionsFileName, LastSaveFailure() + ".");
     return false;
 }

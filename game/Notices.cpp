@@ -9,15 +9,26 @@ bool IsKind(const TNotice& notice, const char* kind) {
     return notice.kind == kind;
 }
 
+bool IsSaveFailure(const TNotice& notice) {
+    return IsKind(notice, "save_failed") || IsKind(notice, "options_save_failed");
+}
+
+const char* SaveFailureKind(TSavedMatter matter) {
+    return matter == TSavedMatter::kOptions ? "options_save_failed" : "save_failed";
+}
+
 }  // namespace
 
-void TNoticeQueue::SaveFailed(const std::string& why, const std::string& onScreen) {
-    if (onScreen == "save_failed") return;
-    if (std::any_of(waiting_.begin(), waiting_.end(),
-                    [](const TNotice& n) { return IsKind(n, "save_failed"); })) {
-        return;
-    }
-    waiting_.push_back({"save_failed", why, {}});
+void TNoticeQueue::SaveFailed(TSavedMatter matter, const std::string& why) {
+    const char* kind = SaveFailureKind(matter);
+    const bool waits = std::any_of(waiting_.begin(), waiting_.end(),
+                                   [kind](const TNotice& n) { return IsKind(n, kind); });
+    if (!toldSaveFailures_.insert(kind).second || waits) return;
+    waiting_.push_back({kind, why, {}});
+}
+
+void TNoticeQueue::Saved(TSavedMatter matter) {
+    toldSaveFailures_.erase(SaveFailureKind(matter));
 }
 
 void TNoticeQueue::DamagedPlayerFile(const std::string& heading, const std::string& keptAs) {
@@ -28,7 +39,7 @@ void TNoticeQueue::SavingOff(const std::string& kind, const std::string& why) {
     if (savingOffTold_) return;
     savingOffTold_ = true;
     // What failed is said by why nothing is kept.
-    std::erase_if(waiting_, [](const TNotice& n) { return IsKind(n, "save_failed"); });
+    std::erase_if(waiting_, IsSaveFailure);
     waiting_.push_back({kind, why, {}});
 }
 
@@ -57,5 +68,6 @@ TNotice TNoticeQueue::TakeNext() {
 void TNoticeQueue::Clear() {
     waiting_.clear();
     toldFiles_.clear();
+    toldSaveFailures_.clear();
     savingOffTold_ = false;
 }

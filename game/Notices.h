@@ -2,8 +2,9 @@
 // data, waiting to be shown one at a time in the order they fell due.
 //
 // Kinds (each has the language keys "title_<kind>" and "<kind>"):
-// - "save_failed": a player file was not saved, and why. One waits at a
-//   time, and none is added while one is on screen: a failing disk fails
+// - "save_failed": the player's progress was not saved, and why;
+//   "options_save_failed": the same for their options. Each is told once
+//   until a save of what it speaks of succeeds again: a failing disk fails
 //   every save, and the player needs hearing it once.
 // - "data_damaged": a damaged player file was set aside; one message for
 //   each copy kept, so that each path can be shown whole.
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "game/PlayerDataFile.h"
+
 struct TNotice {
     std::string kind;
     std::string reason;              // shown as it is (paths are not translated)
@@ -28,8 +31,9 @@ struct TNotice {
 
 class TNoticeQueue {
 public:
-    // onScreen: the kind of the message the player sees now; empty for none.
-    void SaveFailed(const std::string& why, const std::string& onScreen);
+    // A save of matter failed, or succeeded.
+    void SaveFailed(TSavedMatter matter, const std::string& why);
+    void Saved(TSavedMatter matter);
     void DamagedPlayerFile(const std::string& heading, const std::string& keptAs);
     // Once a run: a second call adds nothing.
     void SavingOff(const std::string& kind, const std::string& why);
@@ -49,5 +53,8 @@ public:
 private:
     std::deque<TNotice> waiting_;
     std::set<std::string> toldFiles_;
+    // The kinds of failed saves told (or waiting) since their matter was
+    // last saved.
+    std::set<std::string> toldSaveFailures_;
     bool savingOffTold_ = false;
 };

@@ -56,6 +56,17 @@ TPlayerFileSaveListener& SaveListener() {
     return listener;
 }
 
+// What the saves made now keep (TOptionsSave).
+TSavedMatter& MatterSavedNow() {
+    static TSavedMatter matter = TSavedMatter::kProgress;
+    return matter;
+}
+
+void ReportSaveOutcome(const TPlayerFileSaveOutcome& outcome) {
+    // A copy: the listener may replace itself while it runs.
+    if (const TPlayerFileSaveListener listener = SaveListener()) listener(outcome);
+}
+
 TPlayerFileDamageListener& DamageListener() {
     static TPlayerFileDamageListener listener;
     return listener;
@@ -232,7 +243,10 @@ bool SavePlayerFile(const Ref<IEngine>& engine, const TPlayerFileFormat& format,
         return false;
     }
     // The engine's writer logs its own failures.
-    if (engine->SaveUserTextFile(text, format.fileName)) return true;
+    if (engine->SaveUserTextFile(text, format.fileName)) {
+        ReportPlayerFileSaved(format.fileName);
+        return true;
+    }
     const std::string& why = LastSaveFailure();
     ReportPlayerFileNotSaved(format.fileName,
                              why.empty() ? path + " could not be written." : why + ".");
@@ -272,8 +286,17 @@ TPlayerFileSaveListener SetPlayerFileSaveListener(TPlayerFileSaveListener listen
 
 void ReportPlayerFileNotSaved(const std::string& fileName, const std::string& why) {
     LastNotSaved() = why;
-    // A copy: the listener may replace itself while it runs.
-    if (const TPlayerFileSaveListener listener = SaveListener()) listener(fileName, why);
+    ReportSaveOutcome({fileName, MatterSavedNow(), false, why});
+}
+
+void ReportPlayerFileSaved(const std::string& fileName) {
+    ReportSaveOutcome({fileName, MatterSavedNow(), true, {}});
+}
+
+TOptionsSave::TOptionsSave() : previous_(std::exchange(MatterSavedNow(), TSavedMatter::kOptions)) {}
+
+TOptionsSave::~TOptionsSave() {
+    MatterSavedNow() = previous_;
 }
 
 TPlayerFileDamageListener SetPlayerFileDamageListener(TPlayerFileDamageListener listener) {

@@ -110,13 +110,39 @@ const std::string& LastPlayerFileNotSaved();
 // names that are not are refused where they enter (a log line says so).
 bool IsStorableText(const std::string& text);
 
-// Who hears of a player file that could not be saved: its name and why, in
-// a sentence a player can read. The game tells the player on screen; with
-// no listener the log line is all there is. Answers the previous listener.
-using TPlayerFileSaveListener =
-    std::function<void(const std::string& fileName, const std::string& why)>;
+// What a save of a player file keeps, as the player knows it: their progress
+// (players, scores, records) or their options.
+enum class TSavedMatter { kProgress, kOptions };
+
+// While one lives, the saves of player files keep options: the options file,
+// and the players' file when it is saved for a player's own option. Scopes
+// nest.
+class TOptionsSave {
+public:
+    TOptionsSave();
+    ~TOptionsSave();
+    TOptionsSave(const TOptionsSave&) = delete;
+    TOptionsSave& operator=(const TOptionsSave&) = delete;
+
+private:
+    TSavedMatter previous_;
+};
+
+// How a save of a player file ended.
+struct TPlayerFileSaveOutcome {
+    std::string fileName;
+    TSavedMatter matter = TSavedMatter::kProgress;
+    bool saved = false;
+    std::string why;  // when not saved: why, in a sentence a player can read
+};
+
+// Who hears how each save of a player file ended. The game tells the player
+// on screen of one that failed; with no listener the log line is all there
+// is. Answers the previous listener.
+using TPlayerFileSaveListener = std::function<void(const TPlayerFileSaveOutcome& outcome)>;
 TPlayerFileSaveListener SetPlayerFileSaveListener(TPlayerFileSaveListener listener);
 void ReportPlayerFileNotSaved(const std::string& fileName, const std::string& why);
+void ReportPlayerFileSaved(const std::string& fileName);
 
 // Who hears of a damaged file of the player data folder that was renamed
 // aside: its path and the path it was kept under. The game tells the player

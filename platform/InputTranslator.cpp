@@ -256,38 +256,43 @@ void TInputTranslator::TranslateKey(const SDL_KeyboardEvent& k, const SDL_Event*
     }
 
     uint8_t ch = SpecialKeyCharacter(key);
-    const char* rest = nullptr;
-    size_t restLength = 0;
     if (ch == 0) {
         if (!TakesText(k)) {
             ch = CommandKeyCharacter(k.keysym);
         } else if (text && text->type == SDL_TEXTINPUT) {
-            // The text the key typed, decoded from UTF-8; a dead key followed
-            // by a key it does not combine with types two characters.
+            // The text the key typed, decoded from UTF-8. A dead key followed
+            // by a key it does not combine with types two characters: those
+            // before the last are typed whole now, and the key goes down with
+            // the last, so that each is typed once and in order.
             const char* t = text->text.text;
             const size_t length = strnlen(t, sizeof(text->text.text));
-            size_t pos = 0;
-            if (length > 0) ch = ByteOf(ReadUtf8Char({t, length}, pos));
-            rest = t + pos;
-            restLength = length - pos;
+            for (size_t pos = 0; pos < length;) {
+                ch = ByteOf(ReadUtf8Char({t, length}, pos));
+                if (pos < length) PushTyped(ch, modifiers, out);
+            }
         }
         // Without its text (an input method may send it later, on its own)
         // the key goes down with no character.
     }
     if (slotValid) downCharacter_[slot] = ch;
     out.push_back(KeyEvent(kKeyDown, ch, modifiers));
-    for (size_t pos = 0; pos < restLength;)
-        out.push_back(KeyEvent(kKeyDown, ByteOf(ReadUtf8Char({rest, restLength}, pos)), modifiers));
 }
 
 void TInputTranslator::TranslateText(const SDL_TextInputEvent& t, IInputStateSource& state,
                                      TPlatformEventList& out) {
-    // Text with no key before it (an input method's result): one key-down
-    // per character.
+    // Text with no key of its own (an input method's result, or a letter the
+    // keyboard layout has no key for): each character is typed as a key
+    // types it, so that a field takes it on the release.
     const size_t length = strnlen(t.text, sizeof(t.text));
     const uint32_t modifiers = ModifierBits(state.CurrentKeyModifiers());
     for (size_t pos = 0; pos < length;)
-        out.push_back(KeyEvent(kKeyDown, ByteOf(ReadUtf8Char({t.text, length}, pos)), modifiers));
+        PushTyped(ByteOf(ReadUtf8Char({t.text, length}, pos)), modifiers, out);
+}
+
+void TInputTranslator::PushTyped(uint8_t character, uint32_t modifiers, TPlatformEventList& out) {
+    out.push_back(KeyEvent(kKeyDown, character, modifiers));
+    out.push_back(KeyEvent(kKeyUp, character, modifiers));
+    out.push_back(KeyEvent(kKeyUpAfter, character, modifiers));
 }
 
 void TInputTranslator::TranslateWindow(const SDL_WindowEvent& w, IInputStateSource& state,

@@ -41,7 +41,8 @@ protected:
 // The events one SDL event turns into, in delivery order, without allocation.
 class TPlatformEventList {
 public:
-    static constexpr size_t kCapacity = 32;
+    // A text event's every character typed as a key (three events each).
+    static constexpr size_t kCapacity = 3 * sizeof(SDL_TextInputEvent::text);
 
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
@@ -86,6 +87,8 @@ private:
     void TranslateKey(const SDL_KeyboardEvent& k, const SDL_Event* text, TPlatformEventList& out);
     void TranslateText(const SDL_TextInputEvent& t, IInputStateSource& state,
                        TPlatformEventList& out);
+    // One character typed whole: down, up and the call after the release.
+    static void PushTyped(uint8_t character, uint32_t modifiers, TPlatformEventList& out);
     void TranslateWindow(const SDL_WindowEvent& w, IInputStateSource& state,
                          TPlatformEventList& out);
     static TPlatformEvent MouseEvent(int32_t code, int32_t x, int32_t y, IInputStateSource& state);

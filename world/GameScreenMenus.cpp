@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/base/Log.h"
+#include "game/PlayerDataFile.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -164,6 +165,8 @@ void TQuillmarchGameScreenOptions::HandleEvent(const Ref<IWidget>& sender, int32
                                       std::pair{kAutoComplete, autoComplete_.Lock()}}) {
         if (!box || sender->GetName() != option.box) continue;
         profile->GetParams()->SetValue(option.key, Variant(StateOf(box) ? "yes" : "no"));
+        // The players' file keeps this option: a failed save is of options.
+        const TOptionsSave optionsSave;
         if (IGameScreenOwner* owner = GetOwner())
             owner->GetUserProfiles()->Save(owner->GetEngine());
     }

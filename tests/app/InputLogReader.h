@@ -112,6 +112,16 @@ public:
         return Taker(mark, "mouse left-up ", alive, timeout);
     }
 
+    // The kinds of the messages the program showed, in order ("notice
+    // <kind>" lines).
+    std::vector<std::string> Notices() {
+        Poll();
+        std::vector<std::string> notices;
+        for (const std::string& line : lines_)
+            if (line.rfind("notice ", 0) == 0) notices.push_back(line.substr(7));
+        return notices;
+    }
+
     // The stack as the last "screens" line gives it ("GS_Main GS_Map"); empty
     // before the first.
     std::string Stack() const {

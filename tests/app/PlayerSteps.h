@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Utf8.h"
 #include "tests/app/InputLogReader.h"
 #include "tests/app/X11Driver.h"
 
@@ -129,18 +130,26 @@ public:
         for (const char c : text) {
             const size_t mark = inputLog_.Count();
             driver_.Type(std::string(1, c));
-            const std::string taken = "key up-after " + std::to_string(int(c)) +
-                                      " screen=" + screen + " widget=" + widget;
-            if (!inputLog_.WaitFor(
-                    [&](const std::vector<std::string>& lines) {
-                        return std::find(lines.begin() + mark, lines.end(), taken) != lines.end();
-                    },
-                    [&] { return driver_.Running(); }, timeout_)) {
-                ADD_FAILURE() << "the " << widget << " of " << screen << " never took '" << c << "'"
-                              << Ended() << "; its input log ends:" << InputLogTail();
+            if (!TookCharacter(mark, screen, widget, static_cast<unsigned char>(c))) return false;
+        }
+        return true;
+    }
+
+    // Types UTF-8 text of Latin-1 characters into widget of the top screen
+    // as text with no keys (TX11Driver::TypeOnSpareKey), each character once
+    // the program says widget took the one before as a typed key.
+    bool TypeIntoWithoutKeys(const std::string& screen, const std::string& widget,
+                             const std::string& text) {
+        const std::u16string characters = UTF8ToWide(text);
+        for (const char16_t c : characters) {
+            const size_t mark = inputLog_.Count();
+            if (!driver_.TypeOnSpareKey(c)) {
+                ADD_FAILURE() << "the X server has no key code without symbols";
                 return false;
             }
+            if (!TookCharacter(mark, screen, widget, c)) return false;
         }
+        driver_.FreeSpareKey();
         return true;
     }
 
@@ -153,6 +162,26 @@ public:
     }
 
 private:
+    // Waits for the line after mark that says widget of screen took the
+    // release of character (its 8-bit code).
+    bool TookCharacter(size_t mark, const std::string& screen, const std::string& widget,
+                       char16_t character) {
+        const std::string taken = "key up-after " + std::to_string(int(character)) +
+                                  " screen=" + screen + " widget=" + widget;
+        if (inputLog_.WaitFor(
+                [&](const std::vector<std::string>& lines) {
+                    return std::find(lines.begin() + ptrdiff_t(mark), lines.end(), taken) !=
+                           lines.end();
+                },
+                [&] { return driver_.Running(); }, timeout_)) {
+            return true;
+        }
+        ADD_FAILURE() << "the " << widget << " of " << screen << " never took '"
+                      << WideToUTF8(std::u16string(1, character)) << "'" << Ended()
+                      << "; its input log ends:" << InputLogTail();
+        return false;
+    }
+
     // Waits for a line after mark that begins with what and names who took
     // it; taker is then that widget (empty when none came).
     bool Taken(size_t mark, const std::string& what, std::string& taker) {

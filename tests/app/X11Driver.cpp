@@ -196,7 +196,10 @@ TX11Driver::~TX11Driver() {
         ::waitpid(pid_, &status, 0);
     }
     EndRelay();
-    if (display_) XCloseDisplay(display_);
+    if (display_) {
+        FreeSpareKey();
+        XCloseDisplay(display_);
+    }
 }
 
 bool TX11Driver::HasXTest() const {
@@ -472,6 +475,41 @@ void TX11Driver::Type(const std::string& text) {
             Flush();
         }
     }
+}
+
+bool TX11Driver::TypeOnSpareKey(char32_t character) {
+    if (spareKey_ == 0) {
+        int min = 0, max = 0, perCode = 0;
+        XDisplayKeycodes(display_, &min, &max);
+        KeySym* map = XGetKeyboardMapping(display_, KeyCode(min), max - min + 1, &perCode);
+        if (!map) return false;
+        for (int code = max; code >= min && spareKey_ == 0; --code) {
+            const KeySym* symbols = map + size_t(code - min) * size_t(perCode);
+            if (std::all_of(symbols, symbols + perCode, [](KeySym s) { return s == NoSymbol; }))
+                spareKey_ = static_cast<unsigned char>(code);
+        }
+        XFree(map);
+        if (spareKey_ == 0) return false;
+    }
+    // Latin-1 characters are their own key symbols; the others are
+    // 0x01000000 and the code point.
+    const KeySym symbol = character < 0x100 ? KeySym(character) : KeySym(0x01000000 | character);
+    KeySym symbols[2] = {symbol, symbol};
+    XChangeKeyboardMapping(display_, spareKey_, 2, symbols, 1);
+    Flush();
+    XTestFakeKeyEvent(display_, spareKey_, True, CurrentTime);
+    Flush();
+    XTestFakeKeyEvent(display_, spareKey_, False, CurrentTime);
+    Flush();
+    return true;
+}
+
+void TX11Driver::FreeSpareKey() {
+    if (spareKey_ == 0) return;
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    XChangeKeyboardMapping(display_, spareKey_, 2, none, 1);
+    Flush();
+    spareKey_ = 0;
 }
 
 void TX11Driver::CloseWindow() {

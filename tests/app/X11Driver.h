@@ -123,6 +123,15 @@ public:
     // Types text of ASCII letters, digits and blanks; Return and Escape by name.
     void Type(const std::string& text);
     void Key(const std::string& keysymName);
+    // Types one character as a layout without a key for it does (as xdotool
+    // does): a key code that has no symbols is given the character's key
+    // symbol and pressed, so that the program gets the character as text
+    // with no key event of its own. The key code keeps the symbol until the
+    // next character or FreeSpareKey, since the program may look it up only
+    // when it reads the press. False when the server has no such key code.
+    bool TypeOnSpareKey(char32_t character);
+    // Gives the key code TypeOnSpareKey used its symbols back (none).
+    void FreeSpareKey();
     // Sends WM_DELETE_WINDOW, as a close box does.
     void CloseWindow();
 
@@ -137,6 +146,8 @@ private:
 
     struct _XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
+    // The key code TypeOnSpareKey gives symbols to; 0 before it is found.
+    unsigned char spareKey_ = 0;
     pid_t pid_ = -1;
     int exitStatus_ = -1;
     TClock::time_point started_{};

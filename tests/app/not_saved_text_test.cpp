@@ -9,7 +9,9 @@
 // folder shortened in its middle with an ellipsis only where it does not
 // fit, and a mark for each character the font lacks; its lines break only
 // at spaces and just after a slash or a hyphen inside a word, and each line
-// holds as much as fits.
+// holds as much as fits. On a read-only player folder the dialog is shown
+// once, until a save succeeds again, and its message, read from the window,
+// says whether the options or the progress were not kept.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -25,10 +27,12 @@
 #include "core/base/Utf8.h"
 #include "engine/EngineStartup.h"
 #include "game/GameConfig.h"
+#include "game/PlayerDataFile.h"
 #include "platform/Folders.h"
 #include "tests/app/AppUnderTest.h"
 #include "tests/app/InputLogReader.h"
 #include "tests/app/PlayerSteps.h"
+#include "tests/app/ReadOnlyFolder.h"
 #include "tests/app/X11Driver.h"
 #include "tests/support/GlyphReader.h"
 
@@ -41,7 +45,12 @@ using std::chrono::milliseconds;
 // the reason's label inside it and the label's ink.
 constexpr int kPanelX = 256, kPanelY = 192;
 constexpr int kLabelLeft = 48, kLabelTop = 140, kLabelWidth = 416, kLabelHeight = 128;
+constexpr int kMessageTop = 96, kMessageHeight = 40;
 constexpr uint32_t kInk = 0x2B1E12;
+
+// What the message above the reason must say.
+constexpr char16_t kOptionsNotSaved[] = u"Your options could not be saved.";
+constexpr char16_t kProgressNotSaved[] = u"Your progress could not be saved.";
 
 // How much of the ink covers each pixel of the panel, from the shot against
 // the panel's art: 0 the art alone, 1 the ink alone.
@@ -98,6 +107,24 @@ std::optional<std::vector<std::u16string>> ReadReason(const TShot& shot, const T
         if (read.size() == size_t(lines)) return read;
     }
     return std::nullopt;
+}
+
+// The message above the reason as the window shows it, one line centred in
+// its label; nothing when it cannot be read.
+std::optional<std::u16string> ReadMessage(const TShot& shot, const TPicture& panel,
+                                          const TFontAtlas& atlas) {
+    const TInkMap ink(shot, panel);
+    const TGlyphReader reader(atlas, [&ink](int x, int y) {
+        return y >= kMessageTop && y < kMessageTop + kMessageHeight ? ink.At(x, y) : 0.0;
+    });
+    const int middle = kMessageTop + (kMessageHeight - atlas.height) / 2;
+    return reader.LineNear(middle - 3, middle + 3, kLabelLeft - 8, kLabelLeft + kLabelWidth + 8);
+}
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "(no file)";
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Whether the lines show text: each line the next piece of it, a space of
@@ -304,6 +331,29 @@ protected:
         return expected;
     }
 
+    // The dialog is on top of stack saying message (read from the window);
+    // its OK takes it away.
+    void ExpectToldAndDismiss(const std::string& stack, const std::u16string& message,
+                              const std::string& shotName) {
+        const std::string shown = stack + " GS_SaveFailed";
+        ASSERT_TRUE(Settle(shown));
+        driver.MoveTo(kRestX, kRestY);
+        std::optional<std::u16string> read;
+        const TShot shot = driver.WaitFor(
+            [&](const TShot& s) {
+                read = ReadMessage(s, panel, atlas);
+                return read == message;
+            },
+            kTimeout);
+        const std::string png = (artifacts / (shotName + ".png")).string();
+        WriteShotPng(shot.Empty() ? driver.Shot() : shot, png);
+        EXPECT_FALSE(shot.Empty())
+            << "the dialog says \"" << (read ? WideToUTF8(*read) : "(unreadable)") << "\" for \""
+            << WideToUTF8(message) << "\"; see " << png;
+        ASSERT_TRUE(ClickOn(shown, 512, 496, "button_ok"));
+        ASSERT_TRUE(Settle(stack));
+    }
+
     TX11Driver driver;
     TInputLogReader inputLog;
     TPlayerSteps steps{driver, inputLog, kTimeout};
@@ -385,6 +435,79 @@ TEST_F(NotSavedDialog, ShowsTheFileAndTheReasonWholeAndShortensALongFolderInItsM
             EXPECT_TRUE(BreaksWell(*lines, shown, atlas)) << Printed(*lines);
         }
     }
+}
+
+// The player folder on a read-only disk (read-only to the superuser too):
+// every change of options fails to save. The dialog says once that the
+// options were not kept, however many changes fail after it (the
+// auto-complete box, a drag of the volume over several steps, wide screen);
+// the files stay as they were. Once a save of the options succeeded (the
+// folder writable for a while), a failure is told again, and a player made
+// meanwhile is told as progress not kept.
+TEST_F(NotSavedDialog, IsToldOnceUntilASaveSucceedsAndSaysWhatWasNotKept) {
+    const std::string home = (base / "read-only").string();
+    const fs::path folder = PlayerFolder(home);
+    const std::string inputLogPath = (artifacts / "once-input.log").string();
+    fs::remove(inputLogPath);
+    inputLog.Open(inputLogPath);
+    ASSERT_TRUE(
+        driver.Start(AppProgram(), {"--data", AppData()}, (artifacts / "once.log").string(),
+                     {AppAsanOptions(), "XDG_DATA_HOME=" + home, "QM_INPUT_LOG=" + inputLogPath}));
+    ASSERT_TRUE(driver.WaitForWindow(kTimeout)) << "no window";
+    ASSERT_TRUE(Settle("GS_Main GS_NewUser"));
+    ASSERT_TRUE(steps.TypeName("Ada"));
+    const std::string options = "GS_Main GS_Options";
+    ASSERT_TRUE(ClickOn("GS_Main", 240, 378, "button_options"));
+    const std::string optionsFile = FileBytes(folder / "options.dat");
+    const std::string usersFile = FileBytes(folder / "users.dat");
+    ASSERT_NE(optionsFile, "(no file)");
+    ASSERT_NE(usersFile, "(no file)");
+    {
+        TReadOnlyFolder readOnly(folder);
+        ASSERT_FALSE(readOnly.Writable()) << folder << " takes new files";
+        ASSERT_TRUE(ClickOn(options, 470, 502, "checkbox_autocomplete"));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectToldAndDismiss(options, kOptionsNotSaved, "once-1-autocomplete"));
+        // Each step of the drag saves; no dialog comes over the track to end it.
+        ASSERT_TRUE(steps.DragOn(options, 686, 390, 600, 390, "trackbar_soundvolume"));
+        ASSERT_TRUE(ClickOn(options, 628, 280, "checkbox_widescreen"));
+        EXPECT_EQ(FileBytes(folder / "options.dat"), optionsFile);
+        EXPECT_EQ(FileBytes(folder / "users.dat"), usersFile);
+    }
+    // Writable again: the volume's next steps are saved, with the options
+    // changed before.
+    ASSERT_TRUE(steps.DragOn(options, 600, 390, 560, 390, "trackbar_soundvolume"));
+    std::string why;
+    const Ref<IHierStorage> saved = DecodePlayerFileText(
+        FileBytes(folder / "options.dat"), {"options.dat", "options", GetOptionsFileKey()}, why);
+    ASSERT_TRUE(saved) << why;
+    EXPECT_LT(std::stoi(saved->GetChildText("SoundVolume").ToString()), 70);
+    EXPECT_EQ(saved->GetChildText("WideScreenMode").ToString(), "yes");
+    {
+        TReadOnlyFolder readOnly(folder);
+        const std::string savedOptions = FileBytes(folder / "options.dat");
+        ASSERT_TRUE(ClickOn(options, 628, 280, "checkbox_widescreen"));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectToldAndDismiss(options, kOptionsNotSaved, "once-2-widescreen"));
+        ASSERT_TRUE(ClickOn(options, 624, 568, "button_close"));
+        // A second player is progress, told though the options were.
+        ASSERT_TRUE(ClickOn("GS_Main", 240, 452, "button_profiles"));
+        ASSERT_TRUE(ClickOn("GS_Main GS_UserProfiles", 500, 220, "listbox_profiles"));
+        ASSERT_TRUE(Settle("GS_Main GS_UserProfiles GS_NewUser"));
+        ASSERT_TRUE(steps.TypeName("Bea"));
+        ASSERT_NO_FATAL_FAILURE(ExpectToldAndDismiss("GS_Main GS_UserProfiles", kProgressNotSaved,
+                                                     "once-3-new-player"));
+        ASSERT_TRUE(ClickOn("GS_Main GS_UserProfiles", 704, 568, "button_cancel"));
+        ASSERT_TRUE(Settle("GS_Main"));
+        EXPECT_EQ(FileBytes(folder / "options.dat"), savedOptions);
+        EXPECT_EQ(FileBytes(folder / "users.dat"), usersFile);
+    }
+    ASSERT_TRUE(ClickOn("GS_Main", 240, 674, "button_exit"));
+    ASSERT_TRUE(ClickOn("GS_Main GS_Quit", 408, 496, "button_exit"));
+    ASSERT_TRUE(driver.WaitForExit(kTimeout)) << "the program did not end";
+    EXPECT_EQ(driver.ExitStatus(), 0);
+    EXPECT_EQ(inputLog.Notices(), (std::vector<std::string>{"options_save_failed",
+                                                            "options_save_failed", "save_failed"}));
 }
 
 }  // namespace

@@ -7,13 +7,8 @@
 // and no file is written into the data folder or anywhere else. Screenshots
 // and the program's output are kept in test-artifacts/player-data of the
 // build folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +27,7 @@
 #include "tests/app/AppUnderTest.h"
 #include "tests/app/InputLogReader.h"
 #include "tests/app/PlayerSteps.h"
+#include "tests/app/ReadOnlyFolder.h"
 #include "tests/app/X11Driver.h"
 #include "tests/support/BuiltDataCopy.h"
 #include "tests/support/TempDir.h"
@@ -98,40 +94,15 @@ bool ShowsMessageWithReason(const TShot& shot) {
            button.differing * 30 < button.opaque && reason.differing > 300;
 }
 
-// A folder nobody may write in, root included: its mode keeps others out,
-// the immutable flag root.
-class TReadOnlyFolder {
+// A fresh folder nobody may write in, root included.
+class TReadOnlyHome {
 public:
-    TReadOnlyFolder() {
-        ::chmod(dir_.Path().c_str(), 0555);
-        if (::geteuid() == 0) SetImmutable(true);
-    }
-    ~TReadOnlyFolder() {
-        if (::geteuid() == 0) SetImmutable(false);
-        ::chmod(dir_.Path().c_str(), 0755);
-    }
     const fs::path& Path() const { return dir_.Path(); }
-    // Whether a folder can be made in it after all.
-    bool Writable() const {
-        const fs::path probe = dir_.Path() / "probe";
-        if (::mkdir(probe.c_str(), 0700) != 0) return false;
-        ::rmdir(probe.c_str());
-        return true;
-    }
+    bool Writable() const { return readOnly_.Writable(); }
 
 private:
-    void SetImmutable(bool on) const {
-        const int fd = ::open(dir_.Path().c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return;
-        int flags = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        ::close(fd);
-    }
-
     TTempDir dir_{"read-only-home"};
+    TReadOnlyFolder readOnly_{dir_.Path()};
 };
 
 class PlayerData : public ::testing::Test {
@@ -203,15 +174,6 @@ protected:
         ASSERT_TRUE(steps.ClickOn("GS_Main GS_Quit", 408, 496, "button_exit"));
         ASSERT_TRUE(driver.WaitForExit(kTimeout)) << "the program did not end";
         EXPECT_EQ(driver.ExitStatus(), 0);
-    }
-
-    // The messages the run showed, by kind.
-    std::vector<std::string> Notices() {
-        inputLog.Poll();
-        std::vector<std::string> notices;
-        for (const std::string& line : inputLog.Lines())
-            if (line.rfind("notice ", 0) == 0) notices.push_back(line.substr(7));
-        return notices;
     }
 
     // The current player named by the users file in folder.
@@ -293,7 +255,7 @@ TEST_F(PlayerData, ADamagedPlayerFileIsToldAndKeptAndTheGameGoesOn) {
             ASSERT_TRUE(steps.TypeName("Bea"));
         }
         ASSERT_NO_FATAL_FAILURE(Quit());
-        EXPECT_EQ(Notices(), std::vector<std::string>{"data_damaged"});
+        EXPECT_EQ(inputLog.Notices(), std::vector<std::string>{"data_damaged"});
         EXPECT_EQ(CurrentPlayer(folder), usersDamaged ? "Bea" : "Ada");
         EXPECT_EQ(Bytes(folder / (c.file + ".damaged-1")), damaged);
         EXPECT_FALSE(fs::exists(folder / (c.file + ".damaged-2")));
@@ -305,7 +267,7 @@ TEST_F(PlayerData, ADamagedPlayerFileIsToldAndKeptAndTheGameGoesOn) {
 // with no message more; and the data folder is as the build made it, with no file
 // written in the read-only home either.
 TEST_F(PlayerData, WithoutAPlayerFolderTheGameSavesNothingAndSaysSoOnce) {
-    TReadOnlyFolder readOnly;
+    TReadOnlyHome readOnly;
     ASSERT_FALSE(readOnly.Writable()) << readOnly.Path() << " takes new folders";
     const struct {
         const char* name;
@@ -329,7 +291,7 @@ TEST_F(PlayerData, WithoutAPlayerFolderTheGameSavesNothingAndSaysSoOnce) {
         ASSERT_TRUE(steps.TypeName("Ada"));
         ASSERT_NO_FATAL_FAILURE(AddBeaAndChangeAnOption());
         ASSERT_NO_FATAL_FAILURE(Quit());
-        EXPECT_EQ(Notices(), std::vector<std::string>{"saving_off"});
+        EXPECT_EQ(inputLog.Notices(), std::vector<std::string>{"saving_off"});
         EXPECT_NE(Bytes(OutputPath()).find("Cannot save " + GetUsersFileName() + ": " + c.why),
                   std::string::npos)
             << Bytes(OutputPath());
@@ -366,7 +328,7 @@ TEST_F(PlayerData, AFirstPlayerThatCannotBeSavedPlaysOnWithSavingOffAndIsToldOnc
     driver.Signal(SIGTERM);
     ASSERT_TRUE(driver.WaitForExit(kTimeout));
     EXPECT_EQ(driver.ExitStatus(), 0);
-    EXPECT_EQ(Notices(), std::vector<std::string>{"players_not_kept"});
+    EXPECT_EQ(inputLog.Notices(), std::vector<std::string>{"players_not_kept"});
     EXPECT_TRUE(fs::is_directory(folder / GetUsersFileName()));
     EXPECT_TRUE(fs::is_empty(folder / GetUsersFileName()));
 }

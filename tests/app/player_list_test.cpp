@@ -9,8 +9,10 @@
 // holds, the wheel over the list scrolls it a row a notch (the input log
 // says the list took each notch, the window shows the rows that came), as
 // far as its rows go, and a player scrolled into sight is chosen the same
-// way. Screenshots are kept in test-artifacts/player-list of the build
-// folder.
+// way. A name whose letters come as text with no keys for them (an input
+// method's result, or letters the layout lacks) is typed whole, kept whole
+// in the players' file and shown whole in the list. Screenshots are kept in
+// test-artifacts/player-list of the build folder.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -174,12 +176,14 @@ protected:
 
     // Waits until the window shows the players of first to first + rows - 1
     // in the visible rows (the row that makes a new player, 0, is not
-    // read), the row of selected (the players' list's index) selected.
+    // read), the row of selected (the players' list's index) selected;
+    // the players are those of names_.
     ::testing::AssertionResult ShowsRows(const std::string& shotName, int first, int rows, int selected) {
         std::optional<std::vector<std::u16string>> read;
         const auto expected = [&](int row) {
             const int item = first + row;
-            return item == 0 ? std::optional<std::u16string>() : std::optional<std::u16string>(AsShown(kNames[size_t(item - 1)]));
+            return item == 0 ? std::optional<std::u16string>()
+                             : std::optional<std::u16string>(AsShown(names_[size_t(item - 1)]));
         };
         const TShot shot = driver.WaitFor(
             [&](const TShot& s) {
@@ -245,6 +249,7 @@ protected:
     fs::path artifacts = fs::path(QM_ARTIFACTS_DIR) / "player-list";
     TFontAtlas atlas;
     TPicture frame, selection;
+    std::vector<std::string> names_ = kNames;
     std::string run_;
 };
 
@@ -313,6 +318,30 @@ TEST_F(PlayerList, SevenPlayersAreEachInSightAndChosenWithTheMouseAndTheWheel) {
     ASSERT_TRUE(steps.Settle("GS_Main"));
     EXPECT_EQ(CurrentPlayer(), kNames[1]);
     ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// A name of letters a keyboard layout may have no keys for, each of them
+// typed as the X server gives such a letter (as text with no key event for
+// it, as xdotool and input methods type): each letter is typed once, and the
+// name is kept whole in the players' file and shown whole in the list.
+TEST_F(PlayerList, ANameTypedWithoutKeysIsKeptAndShownWhole) {
+    const std::string name =
+        "\xC3\x98yvind \xC3\x86r\xC3\xB8sk\xC3\xB8"
+        "bing-\xC3\x85sg\xC3\xA5rd";  // Øyvind Ærøskøbing-Åsgård
+    names_ = {name};
+    ASSERT_LE(atlas.Width(UTF8ToWide(name), false), kRowsWidth) << "the name does not fit its row";
+    ASSERT_NO_FATAL_FAILURE(Launch("without-keys", AppData()));
+    ASSERT_TRUE(steps.Settle("GS_Main GS_NewUser"));
+    ASSERT_TRUE(steps.TypeIntoWithoutKeys("GS_NewUser", "edit_name", name));
+    driver.Key("Return");
+    ASSERT_TRUE(steps.Settle("GS_Main"));
+    EXPECT_EQ(CurrentPlayer(), name);
+    ASSERT_TRUE(steps.ClickOn("GS_Main", 240, 452, "button_profiles"));
+    ASSERT_TRUE(steps.Settle("GS_Main GS_UserProfiles"));
+    EXPECT_TRUE(ShowsRows("without-keys", 0, 2, 1));
+    ASSERT_TRUE(steps.ClickOn("GS_Main GS_UserProfiles", kOkX, kOkY, "button_ok"));
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    EXPECT_EQ(CurrentPlayer(), name);
 }
 
 }  // namespace

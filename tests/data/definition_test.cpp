@@ -133,9 +133,10 @@ TEST(GameDefinition, EveryKeyItShowsHasATextInTheBaseLanguage) {
         EXPECT_TRUE(strings.count(key)) << "no text for \"%" << key << "%\"";
     }
     // The keys the program asks for itself.
-    for (const char* key : {"CreateNewUser", "thousand_separator", "title_save_failed",
-                            "save_failed", "title_data_damaged", "data_damaged",
-                            "data_damaged_kept", "title_saving_off", "saving_off"}) {
+    for (const char* key :
+         {"CreateNewUser", "thousand_separator", "title_save_failed", "save_failed",
+          "title_options_save_failed", "options_save_failed", "title_data_damaged", "data_damaged",
+          "data_damaged_kept", "title_saving_off", "saving_off"}) {
         EXPECT_TRUE(strings.count(key)) << key;
     }
 }

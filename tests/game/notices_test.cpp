@@ -1,6 +1,7 @@
 // The messages waiting for the player: each due message is told in turn,
-// none is lost to another, a failing disk is told once while its message
-// waits or shows, and each damaged file of the data once a run.
+// none is lost to another, a failing disk is told once for the progress and
+// once for the options until a save of them succeeds again, and each damaged
+// file of the data once a run.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,34 +39,39 @@ TEST(NoticeQueue, DueMessagesWaitInTurnAndNoneIsLostToAnother) {
           "data_damaged: Kept:\n/home/a/options.dat.damaged-1"}},
         {"a damaged file of the data while a failed save waits",
          [](TNoticeQueue& q) {
-             q.SaveFailed("disk full", "");
+             q.SaveFailed(TSavedMatter::kProgress, "disk full");
              q.DamagedDataFile("data/images/map.jpg");
          },
          {"save_failed: disk full", "files_damaged: data/images/map.jpg"}},
-        {"a damaged data file while a failed save shows",
+        {"a damaged data file and another failed save while a failed save shows",
          [](TNoticeQueue& q) {
-             q.SaveFailed("disk full", "save_failed");
+             q.SaveFailed(TSavedMatter::kProgress, "disk full");
+             q.TakeNext();
+             q.SaveFailed(TSavedMatter::kProgress, "disk full");
              q.DamagedDataFile("data/music/menu.ogg");
          },
          {"files_damaged: data/music/menu.ogg"}},
-        {"failed saves: one waits, and none joins while one shows",
+        {"failed saves: one message for the progress, one for the options",
          [](TNoticeQueue& q) {
-             q.SaveFailed("disk full", "");
-             q.SaveFailed("disk full again", "");
+             q.SaveFailed(TSavedMatter::kOptions, "options.dat: read-only");
+             q.SaveFailed(TSavedMatter::kProgress, "users.dat: read-only");
+             q.SaveFailed(TSavedMatter::kOptions, "users.dat: read-only");
+             q.SaveFailed(TSavedMatter::kProgress, "records.dat: read-only");
          },
-         {"save_failed: disk full"}},
+         {"options_save_failed: options.dat: read-only", "save_failed: users.dat: read-only"}},
         {"damaged files join the message that waits, each once",
          [](TNoticeQueue& q) {
              q.DamagedDataFile("data/a.png");
-             q.SaveFailed("disk full", "");
+             q.SaveFailed(TSavedMatter::kProgress, "disk full");
              q.DamagedDataFile("data/b.png");
              q.DamagedDataFile("data/a.png");
          },
          {"files_damaged: data/a.png, data/b.png", "save_failed: disk full"}},
-        {"saving off takes the place of a failed save, once",
+        {"saving off takes the place of failed saves, once",
          [](TNoticeQueue& q) {
              q.DamagedDataFile("data/a.png");
-             q.SaveFailed("no folder", "");
+             q.SaveFailed(TSavedMatter::kProgress, "no folder");
+             q.SaveFailed(TSavedMatter::kOptions, "no folder");
              q.SavingOff("saving_off", "no HOME");
              q.SavingOff("players_not_kept", "users.dat is a folder");
          },
@@ -79,12 +85,29 @@ TEST(NoticeQueue, DueMessagesWaitInTurnAndNoneIsLostToAnother) {
     }
 }
 
-TEST(NoticeQueue, AFailedSaveIsNotAddedWhileOneShowsButIsAfterOtherMessages) {
+TEST(NoticeQueue, AFailedSaveIsToldAgainOnlyAfterASaveOfItsMatterSucceeds) {
     TNoticeQueue queue;
-    queue.SaveFailed("disk full", "save_failed");
+    queue.SaveFailed(TSavedMatter::kOptions, "read-only");
+    EXPECT_EQ(queue.TakeNext().kind, "options_save_failed");
+    // Shown and closed: saving keeps failing, and nothing more is told,
+    // also after the progress was saved.
+    queue.SaveFailed(TSavedMatter::kOptions, "read-only");
+    queue.Saved(TSavedMatter::kProgress);
+    queue.SaveFailed(TSavedMatter::kOptions, "read-only");
     EXPECT_TRUE(queue.Empty());
-    queue.SaveFailed("disk full", "files_damaged");
-    EXPECT_EQ(Waiting(queue), std::vector<std::string>{"save_failed: disk full"});
+    // The options were saved: their next failure is told again.
+    queue.Saved(TSavedMatter::kOptions);
+    queue.SaveFailed(TSavedMatter::kOptions, "disk full");
+    EXPECT_EQ(Waiting(queue), std::vector<std::string>{"options_save_failed: disk full"});
+    // A save that succeeds while the message waits leaves one message.
+    queue.Saved(TSavedMatter::kOptions);
+    queue.SaveFailed(TSavedMatter::kOptions, "disk full again");
+    EXPECT_EQ(Waiting(queue), std::vector<std::string>{"options_save_failed: disk full"});
+    // A new run tells it again.
+    queue.TakeNext();
+    queue.Clear();
+    queue.SaveFailed(TSavedMatter::kOptions, "read-only");
+    EXPECT_EQ(Waiting(queue), std::vector<std::string>{"options_save_failed: read-only"});
 }
 
 TEST(NoticeQueue, MessagesAreTakenInOrderAndARestPutBackComesNext) {

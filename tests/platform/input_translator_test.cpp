@@ -195,7 +195,8 @@ TEST(InputTranslator, TranslatesEachEventAsTheTableSays) {
         C("wheel sideways", Wheel(0, 5, 6, SDL_MOUSEWHEEL_NORMAL, 3), {}),
         C("wheel outside", Wheel(1, 700, 10), {M(20, 700, 10, 0, false)}),
         C("wheel of another window", Wheel(1, 5, 6, SDL_MOUSEWHEEL_NORMAL, 0, kWindow + 1), {}),
-        C("a spin of more notches than one list holds", Wheel(-40),
+        C("a spin of more notches than one list holds",
+          Wheel(-static_cast<int32_t>(TPlatformEventList::kCapacity) - 8),
           std::vector<TPlatformEvent>(TPlatformEventList::kCapacity, M(21, 5, 6))),
         // Keys with their own characters.
         C("Return", Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN), {K(1, 13)}),
@@ -234,15 +235,17 @@ TEST(InputTranslator, TranslatesEachEventAsTheTableSays) {
         CT("keypad digit", Key(true, SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM), "7", {K(1, '7')}),
         CT("Latin-1 letter", Key(true, SDL_SCANCODE_E, SDLK_e), "\xC3\xA9", {K(1, 0xE9)}),
         CT("beyond Latin-1", Key(true, SDL_SCANCODE_E, SDLK_e), "\xE2\x82\xAC", {K(1, 0)}),
+        // A dead key then a letter it does not take: the accent is typed
+        // whole, the key goes down with the letter.
         CT("dead key then a letter it does not take", Key(true, SDL_SCANCODE_X, SDLK_x),
-           "\xC2\xB4x", {K(1, 0xB4), K(1, 'x')}),
+           "\xC2\xB4x", {K(1, 0xB4), K(2, 0xB4), K(3, 0xB4), K(1, 'x')}),
         CT("alt letter", Key(true, SDL_SCANCODE_A, SDLK_a, KMOD_LALT), "a",
            {K(1, 'a', kModOption)}),
         CT("caps lock letter", Key(true, SDL_SCANCODE_A, SDLK_a, KMOD_CAPS), "A",
            {K(1, 'A', kModAlphaLock)}),
         CT("malformed text", Key(true, SDL_SCANCODE_A, SDLK_a), "\xC3", {K(1, 0)}),
         CT("overlong Return is not Return", Key(true, SDL_SCANCODE_A, SDLK_a), "\xE0\x80\x8D",
-           {K(1, 0), K(1, 0), K(1, 0)}),
+           {K(1, 0), K(2, 0), K(3, 0), K(1, 0), K(2, 0), K(3, 0), K(1, 0)}),
         C("printable key without its text", Key(true, SDL_SCANCODE_A, SDLK_a), {K(1, 0)}),
         CT("special key leaves the text alone", Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN), "x",
            {K(1, 13)}),
@@ -256,9 +259,14 @@ TEST(InputTranslator, TranslatesEachEventAsTheTableSays) {
         C("gui-f", Key(true, SDL_SCANCODE_F, SDLK_f, KMOD_LGUI), {K(1, 'f', kModCommand)}),
         C("ctrl-Return", Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL),
           {K(1, 13, kCtrlBits)}),
-        // Text with no key before it: one down per character.
+        // Text with no key of its own (an input method's, or letters the
+        // layout has no key for): each character typed as a key types it.
         CS("lone text", Text("ab"), KMOD_LSHIFT, 0, {},
-           {K(1, 'a', kModShift), K(1, 'b', kModShift)}),
+           {K(1, 'a', kModShift), K(2, 'a', kModShift), K(3, 'a', kModShift), K(1, 'b', kModShift),
+            K(2, 'b', kModShift), K(3, 'b', kModShift)}),
+        C("lone Latin-1 letters", Text("\xC3\x98\xC3\xA6"),
+          {K(1, 0xD8), K(2, 0xD8), K(3, 0xD8), K(1, 0xE6), K(2, 0xE6), K(3, 0xE6)}),
+        C("lone text beyond Latin-1", Text("\xE2\x82\xAC"), {K(1, 0), K(2, 0), K(3, 0)}),
         // Activation; buttons still held are pressed again, left, right, middle.
         C("focus gained", Window(SDL_WINDOWEVENT_FOCUS_GAINED), {Of(K_::Activate)}),
         CS("focus gained with buttons held", Window(SDL_WINDOWEVENT_FOCUS_GAINED), 0,
@@ -317,6 +325,14 @@ TEST(InputTranslator, KeyReleaseRepeatsTheCharacterItsPressTyped) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], K(2, 'f', kCtrlBits));
     EXPECT_EQ(out[1], K(3, 'f', kCtrlBits));
+    // A dead key's accent and a letter it does not take: the accent was
+    // typed at the press, the release types the letter.
+    const SDL_Event accented = Text("\xC2\xB4x");
+    translator.Translate(Key(true, SDL_SCANCODE_X, SDLK_x), &accented, state, out);
+    translator.Translate(Key(false, SDL_SCANCODE_X, SDLK_x), nullptr, state, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], K(2, 'x'));
+    EXPECT_EQ(out[1], K(3, 'x'));
 }
 
 TEST(InputTranslator, CtrlClickReleaseFollowsItsPress) {
@@ -348,8 +364,9 @@ TEST(InputTranslator, UnterminatedTextIsReadWithinItsBuffer) {
     e.text.type = SDL_TEXTINPUT;
     std::memset(e.text.text, 'x', sizeof(e.text.text));  // no terminating NUL at all
     translator.Translate(e, nullptr, state, out);
-    EXPECT_EQ(out.size(), sizeof(e.text.text));
-    for (const auto& k : out) EXPECT_EQ(k.character, 'x');
+    // Each of its characters typed whole: none is lost to the list's size.
+    ASSERT_EQ(out.size(), 3 * sizeof(e.text.text));
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], K(int32_t(i % 3) + 1, 'x')) << i;
 }
 
 }  // namespace
