@@ -566,7 +566,7 @@ void TGame::ShowNextNotice() {
     // One damaged file is spoken of as one.
     const bool oneFile = files && notice.files.size() == 1;
     params->SetValue("label_message", Variant(oneFile ? "%file_damaged%" : "%" + notice.kind + "%"));
-    if (!ShowGameScreen(screenName, params)) return;
+    if (!ShowDamageMessage(*this, screenName, params)) return;
     noticeOnScreen_ = notice.kind;
     // The reason as it is (a path is no data text to translate), its folder
     // fitted to the label: the file's name and the system's words whole.
