@@ -5,7 +5,10 @@
 // screen whose picture is lost says so instead of showing the screen beneath
 // as if it were live. What the input log names is what the label shows. A
 // message of damage reads, read back from the frame, whichever of its own
-// pictures is the damaged file.
+// pictures is the damaged file; a level or bonus round whose file is lost
+// is named and says that its picture is damaged, one whose screen lost its
+// pictures says that the screen cannot be shown, and either leads back with
+// nothing recorded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,15 +110,27 @@ protected:
         game_->Step(2, 20);
     }
 
+    // The kinds of the messages shown after the first `told`, in order.
+    std::vector<std::string> NoticesSince(size_t told) const {
+        const std::vector<std::string> kinds = Notices();
+        return {kinds.begin() + ptrdiff_t(std::min(told, kinds.size())), kinds.end()};
+    }
+
     // The player "Ada" made current once the messages of the start are
-    // closed, with the values given, and the menu left alone.
-    void MakePlayer(const std::vector<std::pair<std::string, std::string>>& values) {
+    // closed, past the tutorial and the first visits' helps, with Japan and
+    // Rome completed: their first levels and their bonus rounds are a click
+    // away. The menu is left alone.
+    void MakePlayerReadyToPlay() {
         ASSERT_TRUE(ClickThroughTo(*game_, "GS_NewUser")) << game_->StackNames();
         const Ref<IUserProfileCollection> profiles = game_->Game()->GetUserProfiles();
         profiles->FindOrAdd("Ada");
         profiles->SetCurrent("Ada");
-        for (const auto& [name, value] : values)
-            profiles->GetCurrent()->GetParams()->SetValue(name, Variant(value));
+        for (const char* name : {"tutorial_passed", "show_scene_hint", "show_bonus_help"})
+            profiles->GetCurrent()->GetParams()->SetValue(name, Variant("yes"));
+        for (const char* location : {"japan", "rome"}) {
+            profiles->GetCurrent()->GetParams()->SetValue(std::string("location_state_") + location,
+                                                          Variant("completed"));
+        }
         game_->Game()->CloseGameScreen(game_->Screen("GS_NewUser"), nullptr);
         game_->Step(2, 20);
         ASSERT_EQ(game_->StackNames(), "GS_Main");
@@ -137,16 +152,45 @@ protected:
         for (int i = 0; i < 1000 && !ready(); ++i) game_->Step(1, 20);
         return ready();
     }
-    // A screen opened as the map or the main menu opens it, its arrival
-    // played out.
-    void Open(const std::string& screen, const std::string& location) {
+
+    // A location's first level on its scene, or its bonus round on the
+    // bonus selection, chosen as the player chooses it.
+    struct TChoice {
+        std::string location;
+        bool level;
+        std::string From() const { return level ? "GS_Scene" : "GS_MainBonus"; }
+        std::string Widget() const {
+            return level ? "control_scene/map_parts/" + location + "/map_levels/1"
+                         : "level_buttons/" + location + "/enabled_image/button";
+        }
+        std::string Game() const { return level ? "GS_GameNonogram" : "GS_GameBonus"; }
+    };
+    // The screen it is chosen on opened over the menu as the map or the
+    // menu opens it, its arrival played out; the player's values then, and
+    // the game chosen.
+    std::map<std::string, std::string> Choose(const TChoice& choice) {
         const Ref<IParamCollection> params =
             Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
-        if (!location.empty()) params->SetValue("active_map_part", Variant(location));
+        if (choice.level) params->SetValue("active_map_part", Variant(choice.location));
         params->SetValue("show_scroll", Variant("no"));
-        ASSERT_TRUE(game_->Game()->ShowGameScreen(screen, params)) << screen;
+        EXPECT_TRUE(game_->Game()->ShowGameScreen(choice.From(), params)) << choice.From();
         game_->Step(60, 20);
-        ASSERT_TRUE(Top(screen)) << game_->StackNames();
+        EXPECT_TRUE(Top(choice.From())) << game_->StackNames();
+        const std::map<std::string, std::string> before = Profile();
+        game_->ClickAt(choice.Widget());
+        return before;
+    }
+    // The message on top closed, the player is back where the game was
+    // chosen with nothing recorded (the values as before), and goes back to
+    // the menu.
+    void ExpectOkLeadsBackWithNothingRecorded(const TChoice& choice,
+                                              const std::map<std::string, std::string>& before) {
+        Ok();
+        const std::string back = "GS_Main " + choice.From();
+        ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == back; })) << game_->StackNames();
+        EXPECT_EQ(Profile(), before);
+        game_->ClickAt(choice.level ? "button_exit" : "button_back");
+        ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main"; })) << game_->StackNames();
     }
 
     std::unique_ptr<TGameHarness> game_;
@@ -596,6 +640,93 @@ TEST_F(DamagedFilesNotice, TheMessagesOfDamageWriteInFontsTheStartCannotGoWithou
         };
         walk(screen->GetWindowWidget());
         EXPECT_GE(texts, 3);
+    }
+}
+
+// A level and a bonus round whose file is missing, or is a folder, cannot
+// be played: the file is named in the message of damaged files, the game
+// then says that the picture is damaged, and its OK leads back to where the
+// game was chosen with nothing recorded: no value of the player's changed,
+// no high score entered.
+TEST_F(DamagedFilesNotice, ALevelOrBonusRoundWhoseFileIsLostIsNamedAndLeadsBackWithNothingRecorded) {
+    // Japan's files are missing, Rome's are folders.
+    const auto lose = [](const fs::path& file, bool folder) {
+        ASSERT_TRUE(fs::remove(file)) << file;
+        if (folder) fs::create_directory(file);
+    };
+    std::map<std::string, std::vector<std::string>> bonusFiles;
+    Start([&](const fs::path& data) {
+        for (const auto& [location, folder] : {std::pair{"japan", false}, std::pair{"rome", true}}) {
+            lose(data / "data/levels" / location / "1.xml", folder);
+            std::vector<fs::path> files;
+            for (const auto& entry : fs::directory_iterator(data / "data/levels/bonus" / location))
+                files.push_back(entry.path());
+            for (const fs::path& file : files) {
+                lose(file, folder);
+                bonusFiles[location].push_back("data/levels/bonus/" + std::string(location) + "/" +
+                                               file.filename().string());
+            }
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(MakePlayerReadyToPlay());
+    for (const TChoice& choice : {TChoice{"japan", true}, TChoice{"rome", true},
+                                  TChoice{"japan", false}, TChoice{"rome", false}}) {
+        SCOPED_TRACE(choice.Game() + " of " + choice.location);
+        const size_t told = Notices().size();
+        const std::map<std::string, std::string> before = Choose(choice);
+        ASSERT_TRUE(RunUntil([&] { return Top(TGame::kDataDamagedScreenName); })) << game_->StackNames();
+        EXPECT_EQ(game_->StackNames(), "GS_Main " + choice.From() + " " + choice.Game() + " " +
+                                           kLevelNotLoadedScreen + " " + TGame::kDataDamagedScreenName);
+        const std::vector<std::string> named = LoggedFiles();
+        ASSERT_EQ(named.size(), 1u);
+        if (choice.level) {
+            EXPECT_EQ(named.front(), "data/levels/" + choice.location + "/1.xml");
+        } else {
+            const std::vector<std::string>& lost = bonusFiles[choice.location];
+            EXPECT_NE(std::find(lost.begin(), lost.end(), named.front()), lost.end()) << named.front();
+        }
+        EXPECT_EQ(Text("label_reason"), named.front());
+        Ok();
+        ASSERT_TRUE(Top(kLevelNotLoadedScreen)) << game_->StackNames();
+        EXPECT_EQ(Text("title"), Translate("%title_level_not_loaded%"));
+        EXPECT_EQ(NoticesSince(told), (std::vector<std::string>{"level_not_loaded", "files_damaged"}));
+        ASSERT_NO_FATAL_FAILURE(ExpectOkLeadsBackWithNothingRecorded(choice, before));
+    }
+    const Ref<IRecordTableCollection> tables = game_->Game()->GetHighScores()->GetTables();
+    for (const char* location : {"japan", "rome"}) {
+        const Ref<IRecordTable> table = tables->GetItem(Variant(location));
+        ASSERT_TRUE(table) << location;
+        const Ref<IRecordCollection> records = table->GetRecords();
+        for (int32_t i = 0; i < records->GetCount(); ++i) {
+            EXPECT_NE(TextOrEmpty(records->GetItem(Variant(i))->GetParams()->GetValue("Player", Variant(""))),
+                      "Ada")
+                << location;
+        }
+    }
+}
+
+// With the list of the shared pictures damaged, the levels' pictures are
+// whole but their screen's board is not: a level and a bonus round say that
+// their screen cannot be shown, not that their picture is damaged, in a
+// message that reads without its panel's and button's pictures, and lead
+// back with nothing recorded.
+TEST_F(DamageMessageLooks, WithoutTheSharedPicturesALevelSaysItsScreenCannotBeShown) {
+    Start([](const fs::path& data) { ASSERT_EQ(ScrambleFile(data / "data/resources/base.xml"), ""); });
+    ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
+    EXPECT_EQ(LoggedFiles(), std::vector<std::string>{"data/resources/base.xml"});
+    ExpectLegible("base-files-damaged", Translate("%title_files_damaged%"), "label_reason",
+                  "data/resources/base.xml");
+    ASSERT_NO_FATAL_FAILURE(MakePlayerReadyToPlay());
+    for (const TChoice& choice : {TChoice{"japan", true}, TChoice{"japan", false}}) {
+        SCOPED_TRACE(choice.Game());
+        const size_t told = Notices().size();
+        const std::map<std::string, std::string> before = Choose(choice);
+        ASSERT_TRUE(RunUntil([&] { return Top(kScreenNotShownName); })) << game_->StackNames();
+        EXPECT_EQ(game_->StackNames(),
+                  "GS_Main " + choice.From() + " " + choice.Game() + " " + kScreenNotShownName);
+        EXPECT_EQ(NoticesSince(told), std::vector<std::string>{"screen_not_shown"});
+        ExpectLegible("base-" + choice.Game() + "-not-shown", Translate("%title_screen_not_shown%"));
+        ASSERT_NO_FATAL_FAILURE(ExpectOkLeadsBackWithNothingRecorded(choice, before));
     }
 }
 
