@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
+#include <typeinfo>
+#include <utility>
 
 #include "core/base/Log.h"
 #include "core/base/SafeConvert.h"
 #include "engine/InputLog.h"
+#include "widgets/ButtonControl.h"
 #include "widgets/ControlWidget.h"
 #include "widgets/ImageWidgets.h"
 #include "widgets/WidgetUtils.h"
@@ -24,6 +28,33 @@ Ref<IWidget> LiveWidget(Weak<IWidget>& link) {
 // The widget that holds widget in its tree; null for the window's root.
 Ref<IWidget> EnclosingWidget(IWidget& widget) {
     return Ref<IWidget>(dynamic_cast<IWidget*>(widget.GetOwner()));
+}
+
+// The plain looks of a damage message whose pictures are lost, in the
+// colours of the game's art: parchment framed in dark gold under the dark
+// text, and ink-blue faces framed in gold under the parchment captions (teal
+// under the pointer, grey when disabled).
+constexpr TPlainLook kPlainPanel{0xFFF1E6C8, 0xFF9A7222, 3};
+constexpr std::pair<std::string_view, TPlainLook> kPlainButtonFaces[] = {
+    {"image_normal", {0xFF2C4260, 0xFFD8A93F, 2}},
+    {"image_selected", {0xFF1F5753, 0xFFF3D27A, 2}},
+    {"image_disabled", {0xFF5E5A52, 0xFF8D877B, 2}},
+};
+
+void GivePlainLooks(const Ref<IWidget>& widget) {
+    if (!widget) return;
+    if (auto* image = dynamic_cast<TImageWidget*>(widget.get());
+        image && typeid(*image) == typeid(TImageWidget)) {
+        const std::string& name = widget->GetName();
+        if (name == "panel") image->SetPlainLook(kPlainPanel);
+        if (dynamic_cast<TButtonControl*>(EnclosingWidget(*widget).get())) {
+            for (const auto& [face, look] : kPlainButtonFaces)
+                if (name == face) image->SetPlainLook(look);
+        }
+    }
+    const Ref<IWidgetCollection> children = widget->GetChildren();
+    for (int32_t i = 0; children && i < children->GetCount(); ++i)
+        GivePlainLooks(children->GetWidgetByIndex(i));
 }
 
 }  // namespace
@@ -465,7 +496,17 @@ std::string MissingBackdrop(IGameScreenSlave& screen, IEngine& engine) {
     return {};
 }
 
+bool ShowDamageMessage(IGameScreenOwner& game, const std::string& name,
+                       const Ref<IParamCollection>& params) {
+    const Ref<IGSCollection> screens = game.GetGameScreens();
+    const Ref<IGameScreenSlave> screen = screens ? screens->GetItem(Variant(name)) : nullptr;
+    // The looks are drawn only where a picture is lost when drawn, whether
+    // its list was not read or its file does not decode.
+    if (screen) GivePlainLooks(screen->GetWindowWidget());
+    return game.ShowGameScreen(name, params);
+}
+
 bool TellScreenNotShown(IGameScreenOwner& game) {
     if (InputLogOn()) InputLogLine("notice screen_not_shown");
-    return game.ShowGameScreen(kScreenNotShownName, nullptr);
+    return ShowDamageMessage(game, kScreenNotShownName, nullptr);
 }

@@ -218,6 +218,15 @@ private:
 // decoded here.
 std::string MissingBackdrop(IGameScreenSlave& screen, IEngine& engine);
 
+// Shows the message of that name over the top screen: one that tells of
+// damaged data, which may be the message's own pictures. Where the picture
+// of its panel (the image "panel") or of a button's face is lost, it draws a
+// plain look of its own in the game's colours: a light panel under the
+// dark text, framed faces under the light captions. False when the game
+// does not show it.
+bool ShowDamageMessage(IGameScreenOwner& game, const std::string& name,
+                       const Ref<IParamCollection>& params);
+
 // The message over the top screen that a screen cannot be shown: its data
 // is damaged. With the input log on, "notice screen_not_shown" first. False
 // when the game has no such screen.

@@ -196,6 +196,17 @@ void TQuillmarchGameScreenGameBonus::Show(const Ref<IParamCollection>& params) {
                     ProfileValue("UseRightButtonAsHammer", "no") == "no" ? "active" : "nonactive");
     }
     if (const Ref<IWidget> frame = FindWidget("control_tools/frame")) frame->SetLeft(1024);
+    // A board or tools without their pictures cannot be played: the round
+    // is not started on them.
+    notShown_ = false;
+    if (const std::string lost =
+            LostBoardPicture(gameControl_.Lock(), toolsControl_.Lock(), GetEngine());
+        !lost.empty()) {
+        Log("BONUS", "the bonus screen has no picture \"" + lost + "\": the round is not started");
+        notShown_ = true;
+        TellGameScreenNotShown(*this);
+        return;
+    }
     SendToControl(kBonusCommandStart, params);
 }
 
@@ -311,7 +322,8 @@ void TQuillmarchGameScreenGameBonus::ChildScreenClosed(const std::string& screen
         } else if (pressed == "button_exit") {
             ShowGameScreen("GS_Quit", nullptr);
         }
-    } else if (screenName == kLevelNotLoadedScreen) {
+    } else if (screenName == kLevelNotLoadedScreen ||
+               (screenName == kScreenNotShownName && notShown_)) {
         GiveUp(nullptr);
     } else if (screenName == "GS_QueryRestart") {
         if (button("Button") == "button_yes") SendToControl(kBonusCommandRestart, RestartParams());

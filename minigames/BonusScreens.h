@@ -27,8 +27,11 @@
 //
 // Failures: missing widgets are skipped; a background entry that does not
 // make a resource list loads nothing (a "BONUS" log line). A level the
-// control refuses shows "GS_LevelNotLoaded" instead of the results, and the
-// screen closes given up when it closes: nothing enters the high scores.
+// control refuses shows "GS_LevelNotLoaded" instead of the results, and a
+// board or tool switch that names a picture the engine lacks (their
+// resource list did not load) "GS_ScreenNotShown" instead of the round; the
+// screen closes given up when either closes: nothing enters the high
+// scores.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +92,7 @@ private:
     int32_t totalLevelTime_ = 0;
     Weak<IWidget> gameControl_;
     Weak<IWidget> toolsControl_;
+    bool notShown_ = false;  // this screen told that it cannot be shown
 };
 
 class TQuillmarchGameScreenMainBonus : public TGameScreen {

@@ -84,28 +84,48 @@ void TQuillmarchGameScreenGameNonogram::Show(const Ref<IParamCollection>& params
     PrepareScreen(params);
     // A board or tools without their pictures cannot be played: the level
     // is not started on them.
-    std::string missing;
-    for (const Ref<IWidget>& part : {board_.Lock(), tools_.Lock()}) {
-        if (missing.empty()) missing = MissingPicture(part, GetEngine());
-    }
-    if (!missing.empty()) {
-        Log("NONOGRAM", "the level screen has no picture \"" + missing +
+    notShown_ = false;
+    if (const std::string lost = LostBoardPicture(board_.Lock(), tools_.Lock(), GetEngine());
+        !lost.empty()) {
+        Log("NONOGRAM", "the level screen has no picture \"" + lost +
                             "\": the level is not started");
-    } else {
-        BoardCommand(kCommandStartLevel, params);
+        notShown_ = true;
+        TellGameScreenNotShown(*this);
+        return;
     }
+    BoardCommand(kCommandStartLevel, params);
     const auto* board = dynamic_cast<const TQuillmarchControlGameNonogram*>(board_.Get());
-    if (!missing.empty() || (board && board->IsRefused())) TellLevelNotLoaded(*this);
+    if (board && board->IsRefused()) TellLevelNotLoaded(*this);
 }
 
-bool TellLevelNotLoaded(TGameScreen& screen) {
-    if (InputLogOn()) InputLogLine("notice level_not_loaded");
-    if (screen.ShowGameScreen(kLevelNotLoadedScreen, nullptr)) return true;
-    // Without the notice the player is at least not left on an empty board.
+namespace {
+
+// The notice shown over a game screen that cannot be played; without it the
+// player is at least not left on an empty board.
+bool TellOrGiveUp(TGameScreen& screen, const char* notice, const char* logged) {
+    if (InputLogOn()) InputLogLine(std::string("notice ") + logged);
+    const Ref<IGameScreenOwner> game = screen.GetGameScreenOwner();
+    if (game && ShowDamageMessage(*game, notice, nullptr)) return true;
     const Ref<IParamCollection> results = NewParams();
     results->SetValue("level_completed", Variant("no"));
     screen.CloseGameScreen(results);
     return false;
+}
+
+}  // namespace
+
+bool TellLevelNotLoaded(TGameScreen& screen) {
+    return TellOrGiveUp(screen, kLevelNotLoadedScreen, "level_not_loaded");
+}
+
+bool TellGameScreenNotShown(TGameScreen& screen) {
+    return TellOrGiveUp(screen, kScreenNotShownName, "screen_not_shown");
+}
+
+std::string LostBoardPicture(const Ref<IWidget>& board, const Ref<IWidget>& tools,
+                             const Ref<IEngine>& engine) {
+    std::string lost = MissingPicture(board, engine);
+    return lost.empty() ? MissingPicture(tools, engine) : lost;
 }
 
 bool SetScreenWidgetText(const Ref<IGameScreenOwner>& game, const std::string& screen,
@@ -284,7 +304,7 @@ void TQuillmarchGameScreenGameNonogram::ChildScreenClosed(const std::string& scr
         Leave(answer);
     } else if (is("GS_Options")) {
         FollowRightButtonOption();
-    } else if (is(kLevelNotLoadedScreen)) {
+    } else if (is(kLevelNotLoadedScreen) || (is(kScreenNotShownName) && notShown_)) {
         // Back to the scene, where nothing was played.
         const Ref<IParamCollection> answer = NewParams();
         answer->SetValue("level_completed", Variant("no"));

@@ -31,9 +31,10 @@
 // Failures: a missing widget is skipped; without a board the level neither
 // starts nor restarts, and a menu answer the screen cannot read counts as
 // going on with the level. A level the board refuses (its file does not
-// load, its picture cannot be played), or a board or tool switch that names
-// a picture the engine lacks (their resource list did not load), shows
-// "GS_LevelNotLoaded" over the screen, which then closes with
+// load, its picture cannot be played) shows "GS_LevelNotLoaded" over the
+// screen; a board or tool switch that names a picture the engine lacks
+// (their resource list did not load) shows "GS_ScreenNotShown", as the
+// level's picture is whole. Either then closes the screen with
 // "level_completed" = "no": the player is back where the level was chosen
 // and nothing is recorded.
 #pragma once
@@ -82,6 +83,7 @@ private:
     Weak<IWidget> board_;
     Weak<IWidget> tools_;
     bool leaving_ = false;
+    bool notShown_ = false;  // this screen told that it cannot be shown
     std::string location_;
 };
 
@@ -122,6 +124,17 @@ inline constexpr char kLevelNotLoadedScreen[] = "GS_LevelNotLoaded";
 // Shows it over screen; without it, closes screen at once with
 // "level_completed" = "no" and answers false.
 bool TellLevelNotLoaded(TGameScreen& screen);
+
+// The picture that the board or the tool switch of a level's or a bonus
+// round's screen names and the engine lacks (MissingPicture): such a board
+// cannot be played. Empty when every one is there.
+std::string LostBoardPicture(const Ref<IWidget>& board, const Ref<IWidget>& tools,
+                             const Ref<IEngine>& engine);
+// The notice that such a screen cannot be shown ("GS_ScreenNotShown"): the
+// level's picture is whole, the screen's own pictures are lost. Shown over
+// screen, which closes as given up when it closes; without it, closes
+// screen at once with "level_completed" = "no" and answers false.
+bool TellGameScreenNotShown(TGameScreen& screen);
 
 // Registers "QuillmarchGameScreenGameNonogram".
 void RegisterGameScreenNonogramClasses();

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/base/DataDamage.h"
 #include "core/base/Log.h"
 #include "core/base/ParamStringUtils.h"
 #include "core/object/GeneralClasses.h"
@@ -119,13 +120,17 @@ std::string TQuillmarchLevelDefRef::Text(const std::string& name) {
 
 Ref<IQuillmarchLevelDef> TQuillmarchLevelDefRef::LoadLevelDef() {
     const std::string fileName = GetFileName();
+    // The file the catalogue names is the game's own: one that is missing or
+    // no level is damaged data, reported for the player to hear of (the
+    // storage's loader reports only a file there that does not parse).
     const auto refuse = [&](const std::string& why) -> Ref<IQuillmarchLevelDef> {
         Log("LEVEL", "level \"" + GetName() + "\": \"" + fileName + "\" " + why);
+        if (!fileName.empty()) ReportDataDamage(fileName, "it " + why);
         return nullptr;
     };
     try {
         const Ref<IHierStorage> root = LoadStorageFromFile(fileName);
-        if (!root) return refuse("cannot be read");
+        if (!root) return refuse("is missing or cannot be read");
         std::string type = ReadString(root, "type", "");
         if (type.empty()) type = kDefaultLevelDefClass;
         const Ref<INamedObject> object = CreateNamedObject(type, "");

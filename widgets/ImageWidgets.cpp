@@ -175,29 +175,50 @@ bool TImageWidget::CoversWithoutPicture() {
     return image && image->GetFormat() == kImageFormatJpeg;
 }
 
-void TImageWidget::CoverRect(ISurface& surface, const TRect& dest) {
+void TImageWidget::SetPlainLook(const TPlainLook& look) {
+    plainLook_ = look;
+    SetChanged(true);
+}
+
+void TImageWidget::FillRect(ISurface& surface, const TRect& rect, uint32_t color) {
     constexpr int32_t kTile = 128;
     if (!standIn_) {
         standIn_ = Query<ISurface>(CreateAbstractObject(ClassOf<TSurface>()));
         standIn_->SetSize(kTile, kTile);
         standIn_->SetTransparent(false);
     }
-    for (int32_t top = dest.top; top < dest.bottom; top = AddClamped(top, kTile)) {
-        for (int32_t left = dest.left; left < dest.right; left = AddClamped(left, kTile)) {
-            const TRect tile{left, top, std::min(AddClamped(left, kTile), dest.right),
-                             std::min(AddClamped(top, kTile), dest.bottom)};
-            surface.DrawColored(kMissingPictureColor, standIn_.get(),
+    for (int32_t top = rect.top; top < rect.bottom; top = AddClamped(top, kTile)) {
+        for (int32_t left = rect.left; left < rect.right; left = AddClamped(left, kTile)) {
+            const TRect tile{left, top, std::min(AddClamped(left, kTile), rect.right),
+                             std::min(AddClamped(top, kTile), rect.bottom)};
+            surface.DrawColored(color, standIn_.get(),
                                 {0, 0, tile.right - tile.left, tile.bottom - tile.top}, tile,
                                 GetTransparentLevel(), bm_Normal);
         }
     }
 }
 
+void TImageWidget::DrawPlainLook(ISurface& surface, const TRect& dest) {
+    const int32_t edge = std::clamp(plainLook_->frameWidth, 0,
+                                    std::min(dest.right - dest.left, dest.bottom - dest.top) / 2);
+    const TRect inner{dest.left + edge, dest.top + edge, dest.right - edge, dest.bottom - edge};
+    // The frame as four strips, so that a fading widget blends each pixel once.
+    FillRect(surface, {dest.left, dest.top, dest.right, inner.top}, plainLook_->frame);
+    FillRect(surface, {dest.left, inner.bottom, dest.right, dest.bottom}, plainLook_->frame);
+    FillRect(surface, {dest.left, inner.top, inner.left, inner.bottom}, plainLook_->frame);
+    FillRect(surface, {inner.right, inner.top, dest.right, inner.bottom}, plainLook_->frame);
+    FillRect(surface, inner, plainLook_->fill);
+}
+
 void TImageWidget::Render(ISurface& surface, int32_t x, int32_t y) {
     const Ref<ISurface> picture = GetPicture();
     const TRect dest{x, y, AddClamped(x, GetWidth()), AddClamped(y, GetHeight())};
     if (!picture) {
-        if (CoversWithoutPicture()) CoverRect(surface, dest);
+        if (plainLook_) {
+            DrawPlainLook(surface, dest);
+        } else if (CoversWithoutPicture()) {
+            FillRect(surface, dest, kMissingPictureColor);
+        }
         return;
     }
     const TRect source = GetSourceRect();

@@ -14,12 +14,14 @@
 // JPEG picture that failed to decode, drawn plainly (copyrect, normal or
 // fast blending), still covers its rectangle in kMissingPictureColor: the
 // picture was opaque, so what lies beneath it (a covered screen) must not
-// show through; without an owner
-// (so without an engine) the widget draws nothing and is hit by its whole
-// rectangle. A property value that does not convert is refused and logged.
+// show through; a widget given a plain look (TPlainLook) draws that in
+// place of any lost picture; without an owner (so without an engine) the
+// widget draws nothing and is hit by its whole rectangle. A property value
+// that does not convert is refused and logged.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,17 @@ protected:
 private:
     std::string resourceName_;
     Weak<IEngine> engine_;  // the owner's engine while attached; never kept alive
+};
+
+// What an image widget draws in place of a lost picture (its resource
+// missing, or its file not decoded) when the code gives it a plain look: a
+// fill inside a frame frameWidth pixels wide, at the widget's transparency.
+// Not stored: the code that needs the widget to read whatever picture is
+// lost gives it.
+struct TPlainLook {
+    uint32_t fill = 0;
+    uint32_t frame = 0;
+    int32_t frameWidth = 0;
 };
 
 // "image_widget". Stored keys, after the single widget's: "resourcename",
@@ -99,6 +112,10 @@ public:
     void SetResourceTop(int32_t value);
     // (resourceleft, resourcetop, + width, + height).
     TRect GetSourceRect();
+    // Drawn from here on whenever the picture is lost, in place of nothing
+    // (or of the cover of a JPEG that failed to decode); marks the widget
+    // changed.
+    void SetPlainLook(const TPlainLook& look);
 
 protected:
     // Moves the source rectangle without marking the widget changed (the
@@ -115,7 +132,9 @@ private:
     // Without its picture: whether the widget would have covered its
     // rectangle (an opaque picture drawn plainly).
     bool CoversWithoutPicture();
-    void CoverRect(ISurface& surface, const TRect& dest);
+    // Paints rect in one opaque colour at the widget's transparency.
+    void FillRect(ISurface& surface, const TRect& rect, uint32_t color);
+    void DrawPlainLook(ISurface& surface, const TRect& dest);
 
     static void SetFillColorProperty(TImageWidget& widget, const Variant& value);
     static void SetDrawModeProperty(TImageWidget& widget, const Variant& value);
@@ -127,6 +146,7 @@ private:
     uint8_t drawMode_ = kDrawCopyRect;
     uint8_t blendingMode_ = bm_Normal;
     Ref<ISurface> standIn_;  // an opaque tile, made once a picture is missing
+    std::optional<TPlainLook> plainLook_;
 };
 
 // What an opaque picture that failed to decode draws in its place.

@@ -271,8 +271,8 @@ protected:
     // The notice in the window: its panel where the data puts it, as the
     // build drew it, and ink of its message over the panel; the shot is
     // kept.
-    void ExpectNoticeShown(const std::string& step) {
-        ASSERT_TRUE(OnTop(kNotice)) << shadow_->StackNames();
+    void ExpectNoticeShown(const std::string& step, const std::string& notice = kNotice) {
+        ASSERT_TRUE(OnTop(notice)) << shadow_->StackNames();
         ASSERT_TRUE(WindowSettled()) << "the window shows \"" << window_.Stack() << "\"";
         const TPicture panel = ReadPng(data_->Path().string() + "/data/images/panel.png");
         ASSERT_FALSE(panel.pixels.empty());
@@ -397,17 +397,19 @@ const std::vector<std::pair<std::string, std::string>> kPastTheFirstVisit = {
     {"show_scene_hint", "yes"},
 };
 
-// A level whose file is random bytes, or whose screen's pictures did not load
-// (their resource list is random bytes), is said to be damaged in the window;
-// its OK leads back to the scene, and the player file records nothing played.
+// A level whose file is random bytes is said to be a damaged picture in the
+// window, one whose screen's pictures did not load (their resource list is
+// random bytes) a screen that cannot be shown; its OK leads back to the
+// scene, and the player file records nothing played.
 TEST_F(DamagedLevel, ALevelThatCannotBeLoadedSaysSoAndLeadsBackToTheSceneWithNothingPlayed) {
     const struct {
         const char* run;
         const char* file;
         bool toldAtTheLevel;  // else at the start, as every list is read then
+        const char* notice;
     } cases[] = {
-        {"level-file", "data/levels/japan/1.xml", true},
-        {"level-resources", "data/resources/level.xml", false},
+        {"level-file", "data/levels/japan/1.xml", true, kNotice},
+        {"level-resources", "data/resources/level.xml", false, "GS_ScreenNotShown"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.run);
@@ -425,11 +427,11 @@ TEST_F(DamagedLevel, ALevelThatCannotBeLoadedSaysSoAndLeadsBackToTheSceneWithNot
         if (c.toldAtTheLevel) {
             ASSERT_NO_FATAL_FAILURE(ExpectDamagedFilesTold({c.file}));
         }
-        ASSERT_TRUE(Until([&] { return OnTop(kNotice); }))
+        ASSERT_TRUE(Until([&] { return OnTop(c.notice); }))
             << "the shadow shows " << shadow_->StackNames();
         EXPECT_EQ(shadow_->StackNames(),
-                  "GS_Main GS_Map GS_Scene GS_GameNonogram GS_LevelNotLoaded");
-        ExpectNoticeShown(std::string(c.run) + "-notice");
+                  std::string("GS_Main GS_Map GS_Scene GS_GameNonogram ") + c.notice);
+        ExpectNoticeShown(std::string(c.run) + "-notice", c.notice);
         ASSERT_FALSE(HasFatalFailure());
 
         ASSERT_NO_FATAL_FAILURE(ExpectOkLeadsBackTo("GS_Main GS_Map GS_Scene"));

@@ -3,26 +3,42 @@
 // as many files to a message as its label shows whole and the rest in the
 // next; messages that fall due together are shown in turn; and a full-screen
 // screen whose picture is lost says so instead of showing the screen beneath
-// as if it were live. What the input log names is what the label shows.
+// as if it were live. What the input log names is what the label shows. A
+// message of damage reads, read back from the frame, whichever of its own
+// pictures is the damaged file; a level or bonus round whose file is lost
+// is named and says that its picture is damaged, one whose screen lost its
+// pictures says that the screen cannot be shown, and either leads back with
+// nothing recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/base/DataDamage.h"
+#include "core/base/Utf8.h"
 #include "core/lang/MultiLanguages.h"
 #include "engine/InputLog.h"
+#include "engine/resources/EngineImages.h"
 #include "game/Game.h"
 #include "game/GameScreen.h"
+#include "game/HighScores.h"
 #include "game/PlayerDataFile.h"
+#include "nonogram/GameScreenNonogram.h"
 #include "tests/data/BuiltGame.h"
 #include "tests/support/BuiltDataCopy.h"
+#include "tests/support/Colors.h"
+#include "tests/support/GlyphReader.h"
 #include "widgets/TextWidget.h"
+#include "widgets/WidgetUtils.h"
 
 namespace {
 
@@ -94,8 +110,278 @@ protected:
         game_->Step(2, 20);
     }
 
+    // The kinds of the messages shown after the first `told`, in order.
+    std::vector<std::string> NoticesSince(size_t told) const {
+        const std::vector<std::string> kinds = Notices();
+        return {kinds.begin() + ptrdiff_t(std::min(told, kinds.size())), kinds.end()};
+    }
+
+    // The player "Ada" made current once the messages of the start are
+    // closed, past the tutorial and the first visits' helps, with Japan and
+    // Rome completed: their first levels and their bonus rounds are a click
+    // away. The menu is left alone.
+    void MakePlayerReadyToPlay() {
+        ASSERT_TRUE(ClickThroughTo(*game_, "GS_NewUser")) << game_->StackNames();
+        const Ref<IUserProfileCollection> profiles = game_->Game()->GetUserProfiles();
+        profiles->FindOrAdd("Ada");
+        profiles->SetCurrent("Ada");
+        for (const char* name : {"tutorial_passed", "show_scene_hint", "show_bonus_help"})
+            profiles->GetCurrent()->GetParams()->SetValue(name, Variant("yes"));
+        for (const char* location : {"japan", "rome"}) {
+            profiles->GetCurrent()->GetParams()->SetValue(std::string("location_state_") + location,
+                                                          Variant("completed"));
+        }
+        game_->Game()->CloseGameScreen(game_->Screen("GS_NewUser"), nullptr);
+        game_->Step(2, 20);
+        ASSERT_EQ(game_->StackNames(), "GS_Main");
+    }
+    // The player's values, by name.
+    std::map<std::string, std::string> Profile() const {
+        const Ref<IParamCollection> params =
+            game_->Game()->GetUserProfiles()->GetCurrent()->GetParams();
+        std::map<std::string, std::string> values;
+        for (int32_t i = 0; i < params->GetCount(); ++i) {
+            const Ref<IParam> param = params->GetParam(Variant(i));
+            values[param->GetName()] = TextOrEmpty(param->GetValue());
+        }
+        return values;
+    }
+    // Frames of 20 ms until ready() holds, at most 20 s of the game's clock.
+    template <class F>
+    bool RunUntil(F ready) {
+        for (int i = 0; i < 1000 && !ready(); ++i) game_->Step(1, 20);
+        return ready();
+    }
+
+    // A location's first level on its scene, or its bonus round on the
+    // bonus selection, chosen as the player chooses it.
+    struct TChoice {
+        std::string location;
+        bool level;
+        std::string From() const { return level ? "GS_Scene" : "GS_MainBonus"; }
+        std::string Widget() const {
+            return level ? "control_scene/map_parts/" + location + "/map_levels/1"
+                         : "level_buttons/" + location + "/enabled_image/button";
+        }
+        std::string Game() const { return level ? "GS_GameNonogram" : "GS_GameBonus"; }
+    };
+    // The screen it is chosen on opened over the menu as the map or the
+    // menu opens it, its arrival played out; the player's values then, and
+    // the game chosen.
+    std::map<std::string, std::string> Choose(const TChoice& choice) {
+        const Ref<IParamCollection> params =
+            Query<IParamCollection>(CreateAbstractObject(ClassOf<TParamCollection>()));
+        if (choice.level) params->SetValue("active_map_part", Variant(choice.location));
+        params->SetValue("show_scroll", Variant("no"));
+        EXPECT_TRUE(game_->Game()->ShowGameScreen(choice.From(), params)) << choice.From();
+        game_->Step(60, 20);
+        EXPECT_TRUE(Top(choice.From())) << game_->StackNames();
+        const std::map<std::string, std::string> before = Profile();
+        game_->ClickAt(choice.Widget());
+        return before;
+    }
+    // The message on top closed, the player is back where the game was
+    // chosen with nothing recorded (the values as before), and goes back to
+    // the menu.
+    void ExpectOkLeadsBackWithNothingRecorded(const TChoice& choice,
+                                              const std::map<std::string, std::string>& before) {
+        Ok();
+        const std::string back = "GS_Main " + choice.From();
+        ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == back; })) << game_->StackNames();
+        EXPECT_EQ(Profile(), before);
+        game_->ClickAt(choice.level ? "button_exit" : "button_back");
+        ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main"; })) << game_->StackNames();
+    }
+
     std::unique_ptr<TGameHarness> game_;
     std::vector<std::string> inputLog_;
+};
+
+// The WCAG contrast of two colours (their low 24 bits).
+double ContrastOf(uint32_t a, uint32_t b) {
+    const auto luminance = [](uint32_t rgb) {
+        const auto channel = [](uint32_t value) {
+            const double c = double(value & 0xFF) / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A message of damage on top, read from the frames as a player reads it.
+class DamageMessageLooks : public DamagedFilesNotice {
+protected:
+    using TFrame = std::vector<uint32_t>;
+
+    // The back surface's colours (0xRRGGBB), row by row.
+    TFrame Frame() const {
+        const size_t width = size_t(game_->Width());
+        TFrame frame(width * size_t(game_->Height()));
+        for (int32_t y = 0; y < game_->Height(); ++y) {
+            const uint32_t* row = game_->Back().GetScanLine(y);
+            for (size_t x = 0; x < width; ++x) frame[size_t(y) * width + x] = row[x] & 0xFFFFFF;
+        }
+        return frame;
+    }
+    // The frame drawn again with the widget hidden: what lies beneath it.
+    TFrame FrameWithout(const Ref<IWidget>& widget) {
+        widget->SetVisible(false);
+        game_->Step(1, 20);
+        TFrame without = Frame();
+        widget->SetVisible(true);
+        game_->Step(1, 20);
+        return without;
+    }
+    uint32_t At(const TFrame& frame, int32_t x, int32_t y) const {
+        return frame[size_t(y) * game_->Width() + x];
+    }
+    static bool Inside(const TRect& rect, int32_t x, int32_t y) {
+        return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+    }
+    // The commonest colour of the frame in rect, outside hole.
+    uint32_t Commonest(const TFrame& frame, const TRect& rect, const TRect& hole = {}) const {
+        std::map<uint32_t, int> counts;
+        for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, game_->Height()); ++y)
+            for (int32_t x = std::max(rect.left, 0); x < std::min(rect.right, game_->Width()); ++x)
+                if (!Inside(hole, x, y)) ++counts[At(frame, x, y)];
+        uint32_t commonest = 0;
+        int most = -1;
+        for (const auto& [colour, count] : counts) {
+            if (count > most) {
+                most = count;
+                commonest = colour;
+            }
+        }
+        return commonest;
+    }
+
+    // The median WCAG contrast of colour with the frame's pixels in rect.
+    double MedianContrast(uint32_t colour, const TFrame& frame, const TRect& rect) const {
+        std::vector<double> ratios;
+        for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, game_->Height()); ++y)
+            for (int32_t x = std::max(rect.left, 0); x < std::min(rect.right, game_->Width()); ++x)
+                ratios.push_back(ContrastOf(colour, At(frame, x, y)));
+        if (ratios.empty()) return 0;
+        std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
+        return ratios[ratios.size() / 2];
+    }
+
+    // The one line the text widget at path shows in the middle of its box,
+    // read in the built font it names against the frame without it; the
+    // contrast of its ink with what lies beneath its glyph cells; and that
+    // beneath, the frame without it.
+    struct TRead {
+        std::string text;  // "(unread)" when the ink is no line of the font
+        double contrast = 0;
+        TRect cells{};
+        TFrame without;
+    };
+    TRead ReadLine(const std::string& path) {
+        auto* label = dynamic_cast<TTextWidget*>(game_->Find(path).get());
+        TRead unread;
+        if (!label) {
+            unread.text = "(no " + path + ")";
+            return unread;
+        }
+        const Ref<IWidget> widget(label);
+        const std::string font = label->GetResourceName();
+        // Read once a run: the built fonts do not change.
+        static std::map<std::string, TFontAtlas> atlases;
+        if (!atlases.count(font))
+            atlases[font] = ReadFontAtlas(std::string(QM_BUILT_DATA_DIR) + "/data/fonts/" + font.substr(5));
+        const TFontAtlas& atlas = atlases[font];
+        if (atlas.Empty()) {
+            unread.text = "(no font " + font + ")";
+            return unread;
+        }
+        const TFrame shown = Frame();
+        TFrame without = FrameWithout(widget);
+        const TRect box = GetWidgetScreenBounds(widget);
+        const uint32_t ink = label->GetFillColor() & 0xFFFFFF;
+        const TGlyphReader reader(
+            atlas,
+            [&](int x, int y) {
+                if (x < 0 || y < 0 || x >= game_->Width() || y >= game_->Height()) return 0.0;
+                return InkBetween(At(without, x, y), At(shown, x, y), ink);
+            },
+            label->GetMultiline());
+        const int middle = box.top + (box.bottom - box.top - atlas.height) / 2;
+        const std::optional<std::u16string> line =
+            reader.LineNear(middle - 3, middle + 3, box.left - 2, box.right + 2);
+        const TRect& text = label->GetTextRect();
+        const TRect cells{box.left + text.left, box.top + text.top, box.left + text.right,
+                          box.top + text.bottom};
+        const double contrast = MedianContrast(ink, without, cells);
+        return {line ? WideToUTF8(*line) : "(unread)", contrast, cells, std::move(without)};
+    }
+
+    // The message on top reads: its title, the line of its label named
+    // (when given) and its OK's caption in the built fonts, each at least
+    // 4.5:1 from what lies beneath its glyphs; the OK's face there stands
+    // out from the panel around the button by at least 3:1; and where the
+    // panel's picture, as the build made it, is opaque, the message covers
+    // what lies beneath it.
+    void ExpectLegible(const std::string& shot, const std::string& title,
+                       const std::string& label = "", const std::string& line = "") {
+        SCOPED_TRACE(game_->Top()->GetName());
+        game_->Step(50, 20);  // its arrival played out
+        WriteFramePng(*game_, fs::path(QM_ARTIFACTS_DIR) / "damaged-messages" / (shot + ".png"));
+        const std::pair<std::string, std::string> texts[] = {
+            {"title", title}, {label, line}, {"button_ok/caption", Translate("%button_ok%")}};
+        TRead caption;
+        for (const auto& [path, expected] : texts) {
+            if (path.empty()) continue;
+            TRead read = ReadLine(path);
+            EXPECT_EQ(read.text, expected) << path;
+            EXPECT_GE(read.contrast, 4.5) << path;
+            if (path == "button_ok/caption") caption = std::move(read);
+        }
+
+        const Ref<IWidget> panel = game_->Find("panel");
+        const Ref<IWidget> ok = game_->Find("button_ok");
+        ASSERT_TRUE(panel && ok);
+        const TRect button = GetWidgetScreenBounds(ok);
+        const TFrame shown = Frame();
+        ASSERT_FALSE(caption.without.empty());
+        const uint32_t panelColour = Commonest(
+            shown, {button.left - 12, button.top - 12, button.right + 12, button.bottom + 12}, button);
+        EXPECT_GE(MedianContrast(panelColour, caption.without, caption.cells), 3.0)
+            << "the OK's face on the panel " << std::hex << panelColour;
+
+        const auto* image = dynamic_cast<const TImageResource*>(
+            game_->Engine().GetResource(TextOrEmpty(panel->GetProperty("resourcename"))).get());
+        std::string file = image ? image->FileName()
+                                 : "data\\images\\" +
+                                       TextOrEmpty(panel->GetProperty("resourcename")) + ".png";
+        std::replace(file.begin(), file.end(), '\\', '/');
+        const TPngPicture picture = ReadPngPicture(std::string(QM_BUILT_DATA_DIR) + "/" + file);
+        ASSERT_FALSE(picture.Empty()) << file;
+        const TRect at = GetWidgetScreenBounds(panel);
+        std::vector<TRect> over = {button};
+        for (const char* path : {"title", "label_message", "label_reason"})
+            if (const Ref<IWidget> text = game_->Find(path)) over.push_back(GetWidgetScreenBounds(text));
+        const TFrame beneath = FrameWithout(panel);
+        int opaque = 0, through = 0;
+        for (int y = 0; y < std::min(picture.height, int(at.bottom - at.top)); ++y) {
+            for (int x = 0; x < std::min(picture.width, int(at.right - at.left)); ++x) {
+                const int32_t sx = at.left + x, sy = at.top + y;
+                if ((picture.At(x, y) >> 24) != 0xFF) continue;
+                if (std::any_of(over.begin(), over.end(),
+                                [&](const TRect& r) { return Inside(r, sx, sy); }))
+                    continue;
+                ++opaque;
+                through += At(shown, sx, sy) == At(beneath, sx, sy) ? 1 : 0;
+            }
+        }
+        ASSERT_GT(opaque, 0);
+        // The art beneath may share a colour with the panel here and there
+        // (the menu's card is parchment too); a panel not drawn shows it
+        // all.
+        EXPECT_LT(through * 10, opaque) << through << " of " << opaque
+                                        << " pixels under the panel show what lies beneath it";
+    }
 };
 
 // A resource list of the built data overwritten by random bytes: the
@@ -306,6 +592,141 @@ TEST_F(DamagedFilesNotice, AMosaicWithoutItsPictureSaysSoAndLeadsBack) {
         game_->Step(20, 20);
         EXPECT_EQ(game_->StackNames(), "GS_Main");
         EXPECT_FALSE(game_->Game()->GetLastResults()) << "the mosaic closed with a result";
+    }
+}
+
+// The message that names a damaged file reads whichever of its own pictures
+// that file is: with its panel's picture or its OK's face damaged it draws
+// a plain panel and a plain face in their places, over the menu it covers.
+TEST_F(DamageMessageLooks, TheDamagedFilesMessageReadsWhenItsOwnPictureIsTheDamagedFile) {
+    for (const char* file : {"data/images/panel_large.png", "data/images/button_small_normal.png"}) {
+        SCOPED_TRACE(file);
+        DropBuiltGame(game_);
+        Start([&](const fs::path& data) { ASSERT_EQ(ScrambleFile(data / file), ""); });
+        ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
+        EXPECT_EQ(LoggedFiles(), std::vector<std::string>{file});
+        ExpectLegible(fs::path(file).stem().string(), Translate("%title_files_damaged%"),
+                      "label_reason", file);
+    }
+}
+
+// The messages that tell of damage take every font they write in from the
+// lists the start cannot go without, whose damaged font stops the start and
+// is told by the program's own window: they always have their letters.
+TEST_F(DamagedFilesNotice, TheMessagesOfDamageWriteInFontsTheStartCannotGoWithout) {
+    Start();
+    std::set<std::string> startLists;
+    game_->Game()->GetResourceFiles()->ForEachItem([&](const Ref<IResourceFile>& file) {
+        if (file->GetLoadMode() == kResourceFileSynch) startLists.insert(file->GetName());
+    });
+    ASSERT_FALSE(startLists.empty());
+    for (const char* name : {TGame::kDataDamagedScreenName, TGame::kSaveFailedScreenName,
+                             kScreenNotShownName, kLevelNotLoadedScreen}) {
+        SCOPED_TRACE(name);
+        const Ref<IGameScreenSlave> screen = game_->Screen(name);
+        ASSERT_TRUE(screen);
+        int texts = 0;
+        const std::function<void(const Ref<IWidget>&)> walk = [&](const Ref<IWidget>& widget) {
+            if (const auto* text = dynamic_cast<const TTextWidget*>(widget.get())) {
+                ++texts;
+                const Ref<IResource> font = game_->Engine().GetResource(text->GetResourceName());
+                ASSERT_TRUE(font) << text->GetResourceName();
+                EXPECT_EQ(startLists.count(font->GetGroupName()), 1u)
+                    << text->GetResourceName() << " is loaded with \"" << font->GetGroupName() << "\"";
+            }
+            const Ref<IWidgetCollection> children = widget->GetChildren();
+            for (int32_t i = 0; children && i < children->GetCount(); ++i)
+                walk(children->GetWidgetByIndex(i));
+        };
+        walk(screen->GetWindowWidget());
+        EXPECT_GE(texts, 3);
+    }
+}
+
+// A level and a bonus round whose file is missing, or is a folder, cannot
+// be played: the file is named in the message of damaged files, the game
+// then says that the picture is damaged, and its OK leads back to where the
+// game was chosen with nothing recorded: no value of the player's changed,
+// no high score entered.
+TEST_F(DamagedFilesNotice, ALevelOrBonusRoundWhoseFileIsLostIsNamedAndLeadsBackWithNothingRecorded) {
+    // Japan's files are missing, Rome's are folders.
+    const auto lose = [](const fs::path& file, bool folder) {
+        ASSERT_TRUE(fs::remove(file)) << file;
+        if (folder) fs::create_directory(file);
+    };
+    std::map<std::string, std::vector<std::string>> bonusFiles;
+    Start([&](const fs::path& data) {
+        for (const auto& [location, folder] : {std::pair{"japan", false}, std::pair{"rome", true}}) {
+            lose(data / "data/levels" / location / "1.xml", folder);
+            std::vector<fs::path> files;
+            for (const auto& entry : fs::directory_iterator(data / "data/levels/bonus" / location))
+                files.push_back(entry.path());
+            for (const fs::path& file : files) {
+                lose(file, folder);
+                bonusFiles[location].push_back("data/levels/bonus/" + std::string(location) + "/" +
+                                               file.filename().string());
+            }
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(MakePlayerReadyToPlay());
+    for (const TChoice& choice : {TChoice{"japan", true}, TChoice{"rome", true},
+                                  TChoice{"japan", false}, TChoice{"rome", false}}) {
+        SCOPED_TRACE(choice.Game() + " of " + choice.location);
+        const size_t told = Notices().size();
+        const std::map<std::string, std::string> before = Choose(choice);
+        ASSERT_TRUE(RunUntil([&] { return Top(TGame::kDataDamagedScreenName); })) << game_->StackNames();
+        EXPECT_EQ(game_->StackNames(), "GS_Main " + choice.From() + " " + choice.Game() + " " +
+                                           kLevelNotLoadedScreen + " " + TGame::kDataDamagedScreenName);
+        const std::vector<std::string> named = LoggedFiles();
+        ASSERT_EQ(named.size(), 1u);
+        if (choice.level) {
+            EXPECT_EQ(named.front(), "data/levels/" + choice.location + "/1.xml");
+        } else {
+            const std::vector<std::string>& lost = bonusFiles[choice.location];
+            EXPECT_NE(std::find(lost.begin(), lost.end(), named.front()), lost.end()) << named.front();
+        }
+        EXPECT_EQ(Text("label_reason"), named.front());
+        Ok();
+        ASSERT_TRUE(Top(kLevelNotLoadedScreen)) << game_->StackNames();
+        EXPECT_EQ(Text("title"), Translate("%title_level_not_loaded%"));
+        EXPECT_EQ(NoticesSince(told), (std::vector<std::string>{"level_not_loaded", "files_damaged"}));
+        ASSERT_NO_FATAL_FAILURE(ExpectOkLeadsBackWithNothingRecorded(choice, before));
+    }
+    const Ref<IRecordTableCollection> tables = game_->Game()->GetHighScores()->GetTables();
+    for (const char* location : {"japan", "rome"}) {
+        const Ref<IRecordTable> table = tables->GetItem(Variant(location));
+        ASSERT_TRUE(table) << location;
+        const Ref<IRecordCollection> records = table->GetRecords();
+        for (int32_t i = 0; i < records->GetCount(); ++i) {
+            EXPECT_NE(TextOrEmpty(records->GetItem(Variant(i))->GetParams()->GetValue("Player", Variant(""))),
+                      "Ada")
+                << location;
+        }
+    }
+}
+
+// With the list of the shared pictures damaged, the levels' pictures are
+// whole but their screen's board is not: a level and a bonus round say that
+// their screen cannot be shown, not that their picture is damaged, in a
+// message that reads without its panel's and button's pictures, and lead
+// back with nothing recorded.
+TEST_F(DamageMessageLooks, WithoutTheSharedPicturesALevelSaysItsScreenCannotBeShown) {
+    Start([](const fs::path& data) { ASSERT_EQ(ScrambleFile(data / "data/resources/base.xml"), ""); });
+    ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
+    EXPECT_EQ(LoggedFiles(), std::vector<std::string>{"data/resources/base.xml"});
+    ExpectLegible("base-files-damaged", Translate("%title_files_damaged%"), "label_reason",
+                  "data/resources/base.xml");
+    ASSERT_NO_FATAL_FAILURE(MakePlayerReadyToPlay());
+    for (const TChoice& choice : {TChoice{"japan", true}, TChoice{"japan", false}}) {
+        SCOPED_TRACE(choice.Game());
+        const size_t told = Notices().size();
+        const std::map<std::string, std::string> before = Choose(choice);
+        ASSERT_TRUE(RunUntil([&] { return Top(kScreenNotShownName); })) << game_->StackNames();
+        EXPECT_EQ(game_->StackNames(),
+                  "GS_Main " + choice.From() + " " + choice.Game() + " " + kScreenNotShownName);
+        EXPECT_EQ(NoticesSince(told), std::vector<std::string>{"screen_not_shown"});
+        ExpectLegible("base-" + choice.Game() + "-not-shown", Translate("%title_screen_not_shown%"));
+        ASSERT_NO_FATAL_FAILURE(ExpectOkLeadsBackWithNothingRecorded(choice, before));
     }
 }
 

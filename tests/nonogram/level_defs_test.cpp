@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/storage/XMLStorage.h"
 #include "nonogram/LevelDefs.h"
 #include "tests/nonogram/LevelCatalogue.h"
+#include "tests/support/DamageCapture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -84,25 +88,37 @@ TEST_F(LevelDefs, SavingWritesNameTypeAndPropertiesOnly) {
     EXPECT_EQ(xml.find("extraparams"), std::string::npos) << xml;
 }
 
-TEST_F(LevelDefs, ALevelThatCannotBeLoadedIsNullWithALogLine) {
+// The file is damaged data of the game, reported by its name for the player
+// to hear of, however it fails: missing, a folder, no XML, or no level; an
+// entry that names no file reports none.
+TEST_F(LevelDefs, ALevelThatCannotBeLoadedIsNullWithALogLineAndItsFileReported) {
     folder_.Write("widget.xml", R"(<level type="group_widget"/>)");
     folder_.Write("unknown.xml", R"(<level type="NoSuchClass"/>)");
     folder_.Write("broken.xml", R"(<level <<)");
+    std::filesystem::create_directory(folder_.File("folder.xml"));
     struct TCase {
         std::string file, why;
     };
     const TCase cases[] = {
-        {folder_.File("missing.xml"), "cannot be read"},
+        {folder_.File("missing.xml"), "missing or cannot be read"},
+        {folder_.File("folder.xml"), "missing or cannot be read"},
         {folder_.File("unknown.xml"), "no class"},
         {folder_.File("widget.xml"), "no level definition"},
         {folder_.File("broken.xml"), ""},
         {"", ""},
     };
     for (const TCase& c : cases) {
+        TDamageCapture damage;
         TLogCapture log;
         const auto levels = Catalogue(Entry("1", c.file));
         EXPECT_FALSE(levels->GetItemByName("1")->LoadLevelDef()) << c.file;
         EXPECT_TRUE(log.Has({"LEVEL", c.why})) << c.file;
+        // Once, or twice where the storage's loader reported it first.
+        const std::vector<std::string> files = damage.Files();
+        const std::set<std::string> reported(files.begin(), files.end());
+        const std::set<std::string> expected =
+            c.file.empty() ? std::set<std::string>{} : std::set<std::string>{c.file};
+        EXPECT_EQ(reported, expected) << c.file;
     }
 }
 

@@ -60,20 +60,40 @@ struct TFontAtlas {
     }
 };
 
-// base: the built font without its extension ("<data>/data/fonts/normal");
-// empty when either file cannot be read.
-inline TFontAtlas ReadFontAtlas(const std::string& base) {
-    TFontAtlas atlas;
+// A picture as the build made it, read with libpng.
+struct TPngPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB, rows top down
+
+    bool Empty() const { return pixels.empty(); }
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Empty when the file cannot be read as a PNG.
+inline TPngPicture ReadPngPicture(const std::string& file) {
+    TPngPicture picture;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, (base + ".png").c_str())) return atlas;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return picture;
     image.format = PNG_FORMAT_BGRA;  // little-endian words 0xAARRGGBB
     std::vector<uint32_t> pixels(size_t(image.width) * image.height);
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
         png_image_free(&image);
-        return atlas;
+        return picture;
     }
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.pixels = std::move(pixels);
+    return picture;
+}
+
+// base: the built font without its extension ("<data>/data/fonts/normal");
+// empty when either file cannot be read.
+inline TFontAtlas ReadFontAtlas(const std::string& base) {
+    TFontAtlas atlas;
+    TPngPicture picture = ReadPngPicture(base + ".png");
+    if (picture.Empty()) return atlas;
     std::ifstream in(base + ".xml");
     const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::regex symbol(R"(<symbol\s([^>]*)/>)"), attribute(R"re((\w+)="(-?\d+)")re");
@@ -94,8 +114,8 @@ inline TFontAtlas ReadFontAtlas(const std::string& base) {
         atlas.height = std::max(atlas.height, glyph.height);
         atlas.glyphs.push_back(glyph);
     }
-    atlas.pictureWidth = int(image.width);
-    atlas.pixels = std::move(pixels);
+    atlas.pictureWidth = picture.width;
+    atlas.pixels = std::move(picture.pixels);
     return atlas;
 }
 
