@@ -104,7 +104,8 @@ public:
     }
 
     void OnPlatformFrame() override {
-        platform_.PresentPixels(pixels_.data(), kWidth, height_);
+        // The text never changes after the first frame.
+        platform_.PresentPixels(pixels_.data(), kWidth, height_, !std::exchange(presented_, true));
         platform_.SwapBuffers();
     }
 
@@ -136,6 +137,7 @@ private:
     IPlatform& platform_;
     int32_t height_;
     std::vector<uint32_t> pixels_;
+    bool presented_ = false;
 };
 
 // Whether the game definition is there. When something is there that cannot

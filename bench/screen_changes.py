@@ -376,8 +376,10 @@ def load():
     return os.getloadavg()[0]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
+def build_parser(description):
+    """The options naming this build and the baseline (bench/idle_cpu.py
+    takes them too)."""
+    parser = argparse.ArgumentParser(description=description,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build/rel", help="the build folder")
     parser.add_argument("--game", help="the game program (default: BUILD/bin/quillmarch)")
@@ -386,6 +388,20 @@ def main():
                         "(default: BUILD/bin/sgdtool)")
     parser.add_argument("--baseline", help="another build of the game, run in turns with this one")
     parser.add_argument("--baseline-data", help="the baseline's data (default: the game's)")
+    return parser
+
+
+def builds_of(args):
+    """{"this": (program, data), and "baseline" when given}, and the pack tool."""
+    builds = {"this": (args.game or os.path.join(args.build, "bin", "quillmarch"),
+                       args.data or os.path.join(args.build, "gamedata"))}
+    if args.baseline:
+        builds["baseline"] = (args.baseline, args.baseline_data or builds["this"][1])
+    return builds, args.sgdtool or os.path.join(args.build, "bin", "sgdtool")
+
+
+def main():
+    parser = build_parser(__doc__)
     parser.add_argument("--runs", type=int, default=2, help="starts of each build")
     parser.add_argument("--rounds", type=int, default=2, help="rounds of the places in each start")
     parser.add_argument("--timeout", type=float, default=60.0,
@@ -394,12 +410,7 @@ def main():
     parser.add_argument("--keep", help="a folder to copy a failed run's input log, output and "
                         "screen into")
     args = parser.parse_args()
-
-    builds = {"this": (args.game or os.path.join(args.build, "bin", "quillmarch"),
-                       args.data or os.path.join(args.build, "gamedata"))}
-    if args.baseline:
-        builds["baseline"] = (args.baseline, args.baseline_data or builds["this"][1])
-    sgdtool = args.sgdtool or os.path.join(args.build, "bin", "sgdtool")
+    builds, sgdtool = builds_of(args)
 
     xvfb, display, pointer = start_xvfb()
     results = {name: [] for name in builds}

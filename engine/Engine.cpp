@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "core/base/DataDamage.h"
 #include "core/base/ParamStringUtils.h"
@@ -222,8 +223,11 @@ void TEngine::Frame() {
     if (!game_) return;
     const Ref<IGame> game = game_;
     UpdateGame(elapsed);
+    // Every frame is presented, with word whether its pixels changed: the
+    // platform may leave a window that shows them already as it is.
+    const bool changed = redrawNeeded_ || std::exchange(surfaceResized_, false);
     if (redrawNeeded_) game->Render(backSurface_);
-    PresentSurface();
+    PresentSurface(changed);
     SwapBuffers();
     StartupTracePresented();
     InputLogTimeLine("presented");
@@ -411,7 +415,10 @@ bool TEngine::ApplyScreenSettings() {
         }
         ResetFrameClock();
     }
-    if (sizeChanged) backSurface_->SetSize(screenWidth_, screenHeight_);
+    if (sizeChanged) {
+        backSurface_->SetSize(screenWidth_, screenHeight_);
+        surfaceResized_ = true;
+    }
     return result;
 }
 
@@ -447,11 +454,13 @@ bool TEngine::ApplyCaption() {
     }
 }
 
-void TEngine::PresentSurface() {
+void TEngine::PresentSurface(bool changed) {
     if (!backSurface_) return;
     const uint32_t* pixels = backSurface_->GetScanLine(0);
-    if (pixels)
-        platform_->PresentPixels(pixels, backSurface_->GetWidth(), backSurface_->GetHeight());
+    if (pixels) {
+        platform_->PresentPixels(pixels, backSurface_->GetWidth(), backSurface_->GetHeight(),
+                                 changed);
+    }
 }
 
 void TEngine::SwapBuffers() {

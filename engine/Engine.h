@@ -121,7 +121,9 @@ public:
     // "ApplicationCaption" to the window title, as UTF-8.
     bool ApplyCaption();
     void DestroyDisplay();
-    void PresentSurface();
+    // changed: the back surface's pixels may differ from those presented
+    // last.
+    void PresentSurface(bool changed);
     void SwapBuffers();
 
     bool InitSound();
@@ -187,6 +189,8 @@ private:
     bool windowReady_ = false;
     bool soundAvailable_ = false;
     bool redrawNeeded_ = false;
+    // The back surface was resized (and so cleared) since the last present.
+    bool surfaceResized_ = false;
     uint32_t timerPeriodMs_ = kDefaultTimerPeriodMs;
     uint32_t lastTickTime_ = 0;
     bool active_ = false;

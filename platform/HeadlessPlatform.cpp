@@ -58,7 +58,8 @@ void THeadlessPlatform::SetTitle(const std::string& utf8) {
     if (hasDisplay_) windowTitle_ = title_;
 }
 
-void THeadlessPlatform::PresentPixels(const uint32_t* pixels, int32_t width, int32_t height) {
+void THeadlessPlatform::PresentPixels(const uint32_t* pixels, int32_t width, int32_t height,
+                                      bool changed) {
     if (!CanPresent() || !pixels || width <= 0 || height <= 0) return;
     ++framesPresented_;
     if (!presentHook_ && frameHistory_ == 0) return;
@@ -67,6 +68,7 @@ void THeadlessPlatform::PresentPixels(const uint32_t* pixels, int32_t width, int
     frame.height = height;
     frame.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
     frame.clock = clock_;
+    frame.changed = changed;
     if (presentHook_) presentHook_(frame);
     if (frameHistory_ == 0) return;
     while (frames_.size() >= frameHistory_) frames_.pop_front();

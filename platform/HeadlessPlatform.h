@@ -22,6 +22,7 @@ public:
         int32_t height = 0;
         std::vector<uint32_t> pixels;  // rows top-down, as presented
         uint32_t clock = 0;            // the test clock when it was presented
+        bool changed = false;          // as the caller said: the pixels may differ from the last
         // Raises std::out_of_range outside the frame.
         uint32_t Pixel(int32_t x, int32_t y) const {
             if (x < 0 || y < 0 || x >= width || y >= height) throw std::out_of_range("pixel");
@@ -43,7 +44,8 @@ public:
     bool CanPresent() const override { return hasDisplay_ && !failContext_; }
     const std::string& LastError() const override { return lastError_; }
     void SetTitle(const std::string& utf8) override;
-    void PresentPixels(const uint32_t* pixels, int32_t width, int32_t height) override;
+    void PresentPixels(const uint32_t* pixels, int32_t width, int32_t height,
+                       bool changed) override;
     void SwapBuffers() override;
     void SetSystemCursorVisible(bool visible) override;
     TPlatformPoint GetMousePos() override { return pointer_; }

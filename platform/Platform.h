@@ -166,8 +166,11 @@ public:
     // Draws the whole surface unscaled with its top-left at the top-left of
     // the window: rows top-down, width * 4 bytes apart, each pixel one native
     // 32-bit word with alpha in bits 24-31, red 16-23, green 8-15, blue 0-7.
-    // Does nothing without a context.
-    virtual void PresentPixels(const uint32_t* pixels, int32_t width, int32_t height) = 0;
+    // Does nothing without a context. changed: the pixels may differ from
+    // those of the call before; a window that still shows unchanged pixels
+    // may be left as it is, and then SwapBuffers does nothing either.
+    virtual void PresentPixels(const uint32_t* pixels, int32_t width, int32_t height,
+                               bool changed) = 0;
     virtual void SwapBuffers() = 0;
 
     // The system pointer over the window; always hidden in full screen.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "platform/PictureFit.h"
 #include "platform/TickPacer.h"
@@ -344,6 +345,7 @@ bool TSdlPlatform::CreateDisplay(const TDisplayMode& mode) {
 void TSdlPlatform::DestroyDisplay() {
     glReady_ = false;
     viewportWidth_ = viewportHeight_ = -1;
+    pictureShown_ = pictureDrawn_ = false;
     if (context_) {
         if (gl_->texture != 0 && SDL_GL_MakeCurrent(window_, context_) == 0) {
             gl_->DeleteTextures(1, &gl_->texture);
@@ -374,13 +376,23 @@ void TSdlPlatform::SetTitle(const std::string& utf8) {
     if (window_) SDL_SetWindowTitle(window_, title_.c_str());
 }
 
-void TSdlPlatform::PresentPixels(const uint32_t* pixels, int32_t width, int32_t height) {
+void TSdlPlatform::PresentPixels(const uint32_t* pixels, int32_t width, int32_t height,
+                                 bool changed) {
+    // Uploading, drawing and swapping the whole picture costs a software
+    // renderer most of a core at 100 frames a second, so a picture the
+    // window still shows is left as it is: it is drawn again when it
+    // changes, on a new window, at a new drawable size and when the window
+    // system says the window lost it (ObserveEvent). A swap leaves the back
+    // buffer undefined, so a frame that draws draws the whole picture.
+    if (changed || width != pictureWidth_ || height != pictureHeight_) pictureShown_ = false;
     if (!CanPresent() || !pixels || width <= 0 || height <= 0) return;
-    if (SDL_GL_MakeCurrent(window_, context_) != 0) return;
     int drawableWidth = 0;
     int drawableHeight = 0;
     SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
     if (drawableWidth <= 0 || drawableHeight <= 0) return;
+    if (drawableWidth != viewportWidth_ || drawableHeight != viewportHeight_) pictureShown_ = false;
+    if (pictureShown_) return;
+    if (SDL_GL_MakeCurrent(window_, context_) != 0) return;
     pictureWidth_ = width;
     pictureHeight_ = height;
     if (drawableWidth != viewportWidth_ || drawableHeight != viewportHeight_) {
@@ -402,10 +414,14 @@ void TSdlPlatform::PresentPixels(const uint32_t* pixels, int32_t width, int32_t 
     } else {
         gl_->DrawPixelsAt(pixels, width, height, fit.scale, left, top);
     }
+    pictureDrawn_ = true;
 }
 
 void TSdlPlatform::SwapBuffers() {
-    if (window_ && context_) SDL_GL_SwapWindow(window_);
+    // Nothing drawn: the window keeps showing what it shows.
+    if (!std::exchange(pictureDrawn_, false) || !window_ || !context_) return;
+    SDL_GL_SwapWindow(window_);
+    pictureShown_ = true;
 }
 
 void TSdlPlatform::SetSystemCursorVisible(bool visible) {
@@ -467,6 +483,25 @@ bool TSdlPlatform::PeekEvent(SDL_Event& event) {
 
 bool TSdlPlatform::PopEvent(SDL_Event& event) {
     return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+}
+
+void TSdlPlatform::ObserveEvent(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT || event.window.windowID != windowId_) return;
+    switch (event.window.event) {
+        // On X11 every loss of the window's content (uncovered, cleared,
+        // mapped again, resized) brings an exposure; the others are for
+        // window systems that say it otherwise.
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            pictureShown_ = false;
+            break;
+        default:
+            break;
+    }
 }
 
 uint32_t TSdlPlatform::CurrentKeyModifiers() {

@@ -1,6 +1,7 @@
 // The real platform: an SDL2 window (or the full screen) with an OpenGL
 // context whose entry points are looked up at run time, presenting the
-// back surface through one texture, drawn as one quad per frame. While it
+// back surface through one texture, drawn as one quad on the frames that
+// change the picture or find the window without it. While it
 // lives, SIGTERM, SIGHUP and SIGINT arrive as quit events
 // (TPlatformEventKind::QuitRequest).
 #pragma once
@@ -34,7 +35,8 @@ public:
     bool CanPresent() const override;
     const std::string& LastError() const override { return lastError_; }
     void SetTitle(const std::string& utf8) override;
-    void PresentPixels(const uint32_t* pixels, int32_t width, int32_t height) override;
+    void PresentPixels(const uint32_t* pixels, int32_t width, int32_t height,
+                       bool changed) override;
     void SwapBuffers() override;
     void SetSystemCursorVisible(bool visible) override;
     TPlatformPoint GetMousePos() override;
@@ -52,6 +54,9 @@ protected:
     void PumpEvents() override;
     bool PeekEvent(SDL_Event& event) override;
     bool PopEvent(SDL_Event& event) override;
+    // Notes the window events after which the window no longer shows its
+    // picture.
+    void ObserveEvent(const SDL_Event& event) override;
 
     uint32_t CurrentKeyModifiers() override;
     uint32_t CurrentMouseButtons() override;
@@ -79,6 +84,11 @@ private:
     bool positionKnown_ = false;
     int viewportWidth_ = -1;
     int viewportHeight_ = -1;
+    // The window shows the picture last drawn, which SwapBuffers put there
+    // and nothing has taken away since.
+    bool pictureShown_ = false;
+    // PresentPixels drew a picture that SwapBuffers has still to show.
+    bool pictureDrawn_ = false;
     // The picture's size (the back surface's), which a full screen of
     // another size shows scaled to fit and centred.
     int32_t pictureWidth_ = 0;

@@ -5,7 +5,7 @@
 // volume in Options, finds the player selected in Players, and quits through
 // the close box and its query; a second start goes straight to the menu with
 // the player and the volume kept, and quits through the menu's Quit button. Each step's screenshot
-// is kept in test-artifacts/app of the build folder and checked where the art says a picture lies:
+// is kept in test-artifacts/app/<suite>.<test> of the build folder and checked where the art says a picture lies:
 // its opaque pixels must be on the screen as the build drew them. The start-up times are printed
 // (measured, never asserted); to take them from another build, QM_APP_PROGRAM and QM_APP_DATA name
 // its program and data folder (a release build: build/rel/bin/quillmarch and build/rel/gamedata).
@@ -125,6 +125,11 @@ class AppEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         QM_REQUIRE_X_DISPLAY(driver);
+        // A folder of the test's own, cleared: the shares of these tests run
+        // side by side, and one clearing a folder they shared took away the
+        // input log another was reading.
+        const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+        artifacts /= std::string(test.test_suite_name()) + "." + test.name();
         fs::create_directories(artifacts);
         for (const auto& entry : fs::directory_iterator(artifacts)) fs::remove_all(entry.path());
     }

@@ -4,6 +4,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+#include <vector>
+
 #include "core/storage/XMLStorage.h"
 #include "tests/engine/EngineTestSupport.h"
 
@@ -104,6 +108,56 @@ TEST_F(EngineLoop, EachFrameUpdatesRendersWhatWasInvalidatedAndPresents) {
     EXPECT_EQ(TakeCalls(), (Calls{"update 10", "endframe"}));
     EXPECT_EQ(platform->FramesPresented(), 2u);
     EXPECT_EQ(platform->Frames().back().pixels, first.pixels);
+}
+
+// Every frame is presented, telling the platform whether the pixels differ
+// from the frame before, so that a window already showing them can be left
+// as it is. The pixels themselves are the judge: each frame's against the
+// one presented before it.
+TEST_F(EngineLoop, EachFrameTellsThePlatformWhetherItsPixelsChanged) {
+    Open();
+    std::optional<THeadlessPlatform::TFrame> previous;
+    std::vector<bool> told, differ;
+    platform->SetPresentHook([&](const THeadlessPlatform::TFrame& frame) {
+        told.push_back(frame.changed);
+        differ.push_back(!previous || previous->width != frame.width ||
+                         previous->height != frame.height || previous->pixels != frame.pixels);
+        previous = frame;
+    });
+    uint32_t ink = 0;  // drawn this frame; 0: nothing is invalidated
+    script.onUpdate = [&](TTestGame& g, int32_t) {
+        if (ink != 0) g.engine->InvalidateRect(0, 0, 8, 8);
+    };
+    script.onRender = [&](TTestGame&, ISurface& s) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) s.GetScanLine(y)[x] = ink;
+    };
+    const struct {
+        const char* what;
+        uint32_t ink;
+        const char* width;
+    } frames[] = {
+        {"the first frame", 0, "640"},
+        {"nothing invalidated", 0, "640"},
+        {"drawn", 0xFF3366CC, "640"},
+        {"nothing invalidated after drawing", 0, "640"},
+        {"nothing invalidated again", 0, "640"},
+        {"drawn in another colour", 0xFFCC6633, "640"},
+        {"the surface resized, nothing invalidated", 0, "320"},
+        {"nothing invalidated after the resize", 0, "320"},
+    };
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        ink = frame.ink;
+        engine->SetOption("ScreenWidth", frame.width);
+        engine->ApplySettings();
+        platform->AdvanceClock(10);
+        ASSERT_EQ(platform->Tick(), TTickOutcome::Frame);
+    }
+    EXPECT_EQ(platform->FramesPresented(), std::size(frames));
+    EXPECT_EQ(told, differ);
+    // The frames above give both answers where expected.
+    EXPECT_EQ(differ, (std::vector<bool>{true, false, true, false, false, true, true, false}));
 }
 
 TEST_F(EngineLoop, InputReachesTheGameOnlyWhileActiveAndActivationResendsHeldButtons) {

@@ -99,9 +99,10 @@ TEST_F(EngineSdl, TheWindowShowsTheBackSurfaceTheGameDrew) {
             expected[static_cast<size_t>(y) * kW + x] = engine->BackSurface()->GetScanLine(y)[x];
     EXPECT_EQ(expected[0], 0xFF112800u);  // the game did draw
 
-    // The back surface presented once more, read back before the swap (the
-    // buffer shown after a swap cannot be read back under every X server).
-    engine->PresentSurface();
+    // The back surface presented once more (as changed, so that it is drawn),
+    // read back before the swap (the buffer shown after a swap cannot be
+    // read back under every X server).
+    engine->PresentSurface(true);
     EXPECT_EQ(Opaque(ReadWindowPixels(GL_BACK, kW, kH, kH)), Opaque(expected));
 
     engine->Done();

@@ -237,25 +237,29 @@ TEST(HeadlessPlatform, EveryPresentedFrameCanBeRead) {
     THeadlessPlatform platform;
     const uint32_t pixels[6] = {0xFF000001, 0xFF000002, 0xFF000003,
                                 0xFF000004, 0xFF000005, 0x80FFFFFF};
-    platform.PresentPixels(pixels, 3, 2);  // no display: nothing presented
+    platform.PresentPixels(pixels, 3, 2, true);  // no display: nothing presented
     EXPECT_EQ(platform.FramesPresented(), 0u);
 
     ASSERT_TRUE(platform.CreateDisplay({3, 2, false}));
     platform.SetFrameHistory(2);
     std::vector<uint32_t> seen;
-    platform.SetPresentHook(
-        [&](const THeadlessPlatform::TFrame& f) { seen.push_back(f.pixels.back()); });
+    std::vector<bool> told;
+    platform.SetPresentHook([&](const THeadlessPlatform::TFrame& f) {
+        seen.push_back(f.pixels.back());
+        told.push_back(f.changed);
+    });
     for (uint32_t i = 0; i < 3; ++i) {
         platform.SetClock(i * 10);
-        platform.PresentPixels(pixels + i, 1, 1);
+        platform.PresentPixels(pixels + i, 1, 1, i != 1);
         platform.SwapBuffers();
     }
-    platform.PresentPixels(pixels, 3, 2);
+    platform.PresentPixels(pixels, 3, 2, true);
     EXPECT_EQ(platform.FramesPresented(), 4u);
     EXPECT_EQ(platform.Swaps(), 3u);
     ASSERT_EQ(platform.Frames().size(), 2u);
     EXPECT_EQ(platform.Frames()[0].pixels, (std::vector<uint32_t>{0xFF000003}));
     EXPECT_EQ(platform.Frames()[0].clock, 20u);
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, true}));
     const auto& last = platform.Frames().back();
     EXPECT_EQ(last.width, 3);
     EXPECT_EQ(last.Pixel(0, 1), 0xFF000004u);
@@ -275,7 +279,7 @@ TEST(HeadlessPlatform, SimulatedDisplayFailures) {
     EXPECT_TRUE(platform.CreateDisplay({640, 480, false}));
     EXPECT_FALSE(platform.CanPresent());
     const uint32_t pixel = 0;
-    platform.PresentPixels(&pixel, 1, 1);
+    platform.PresentPixels(&pixel, 1, 1, true);
     EXPECT_EQ(platform.FramesPresented(), 0u);
 
     platform.SetDisplayFailure(false, false);

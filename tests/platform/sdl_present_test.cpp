@@ -7,21 +7,89 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/SdlPlatform.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/WindowReadback.h"
 
+// Xlib, after everything else: its macros ("None", "Bool", "Status") would
+// clash with names in the headers above.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
+// The window as the X server holds it, seen and disturbed from a connection
+// of its own, as another program on the desktop would.
+class TOtherXClient {
+public:
+    explicit TOtherXClient(SDL_Window* window) : display_(XOpenDisplay(nullptr)) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            sdlDisplay_ = info.info.x11.display;
+            window_ = info.info.x11.window;
+        }
+    }
+    ~TOtherXClient() {
+        if (display_) XCloseDisplay(display_);
+    }
+    TOtherXClient(const TOtherXClient&) = delete;
+    TOtherXClient& operator=(const TOtherXClient&) = delete;
 
+    bool Usable() const { return display_ && sdlDisplay_ && window_; }
 
+    // The top-left w by h pixels the server holds for the window, as opaque
+    // 0xFFRRGGBB words, once every request the program sent has reached it.
+    std::vector<uint32_t> Pixels(int w, int h) {
+        XSync(sdlDisplay_, False);
+        std::vector<uint32_t> pixels;
+        XImage* image = XGetImage(display_, window_, 0, 0, unsigned(w), unsigned(h), AllPlanes,
+                                  ZPixmap);
+        if (!image) return pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.push_back(uint32_t(XGetPixel(image, x, y) & 0xFFFFFF) | 0xFF000000u);
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    // Paints over the window without telling it: the server sends no Expose.
+    void PaintOver(uint32_t rgb) {
+        GC gc = XCreateGC(display_, window_, 0, nullptr);  // of the window's depth
+        XSetForeground(display_, gc, rgb);
+        XFillRectangle(display_, window_, gc, 0, 0, 4096, 4096);
+        XFreeGC(display_, gc);
+        XSync(display_, False);
+    }
+
+    // What the window shows where it has lost its content: this colour.
+    void SetBackground(uint32_t rgb) {
+        XSetWindowBackground(display_, window_, rgb);
+        XSync(display_, False);
+    }
+
+    // Clears the window to its background, and the server tells it so
+    // (Expose).
+    void ClearAndExpose() {
+        XClearArea(display_, window_, 0, 0, 0, 0, True);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_ = nullptr;
+    Display* sdlDisplay_ = nullptr;
+    Window window_ = 0;
+};
 
 class SdlPlatform : public ::testing::Test {
 protected:
@@ -49,8 +117,35 @@ protected:
         return p;
     }
 
-    // The top-left w by h pixels of the current GL buffer `buffer` (of a
-    // drawable drawableHeight high), rows top-down like the surface.
+    // Waits until SDL's queue holds an Expose of the window, which the server
+    // sends once the window has lost what it showed; leaves it there for
+    // the next tick. False when none comes.
+    bool ExposeQueued() {
+        const uint32_t id = SDL_GetWindowID(platform->Window());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            SDL_PumpEvents();
+            SDL_Event events[64];
+            const int count =
+                SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+            for (int i = 0; i < count; ++i) {
+                if (events[i].window.windowID == id &&
+                    events[i].window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    return true;
+                }
+            }
+            SDL_Delay(1);
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+
+    // Ticks until one runs a frame: the events queued before it go first.
+    bool TickToFrame() {
+        for (int i = 0; i < 100; ++i)
+            if (platform->Tick() == TTickOutcome::Frame) return true;
+        return false;
+    }
+
     TSystemLibraryLeaksIgnored leaksIgnored;  // outlives the platform
     std::unique_ptr<TSdlPlatform> platform;
 };
@@ -61,7 +156,7 @@ TEST_F(SdlPlatform, APresentedSurfaceReadsBackFromTheWindowUnchanged) {
     ASSERT_TRUE(platform->CanPresent()) << platform->LastError();
     EXPECT_EQ(platform->LastError(), "");
     const std::vector<uint32_t> surface = Pattern(kW, kH);
-    platform->PresentPixels(surface.data(), kW, kH);
+    platform->PresentPixels(surface.data(), kW, kH, true);
     EXPECT_EQ(Opaque(ReadWindowPixels(GL_BACK, kW, kH, kH)), Opaque(surface));
     platform->SwapBuffers();
 
@@ -74,7 +169,8 @@ TEST_F(SdlPlatform, APresentedSurfaceReadsBackFromTheWindowUnchanged) {
     SDL_GL_GetDrawableSize(platform->Window(), &dw, &dh);
     ASSERT_EQ(dw, 100);
     ASSERT_EQ(dh, 80);
-    platform->PresentPixels(surface.data(), kW, kH);
+    // The same picture: drawn again all the same, at the new size.
+    platform->PresentPixels(surface.data(), kW, kH, false);
     const std::vector<uint32_t> shown = Opaque(ReadWindowPixels(GL_BACK, dw, dh, dh));
     // 64 x 48 fits 100 x 80 at 100 / 64 = 1.5625: 100 x 75, 2 rows of bar above.
     const double scale = 100.0 / 64;
@@ -120,7 +216,7 @@ TEST_F(SdlPlatform, FullScreenHidesThePointerWhateverIsAsked) {
     // Without a window manager (as under Xvfb) the X server never gives the
     // window the whole screen, so only presenting itself is tried here.
     const std::vector<uint32_t> surface = Pattern(320, 240);
-    platform->PresentPixels(surface.data(), 320, 240);
+    platform->PresentPixels(surface.data(), 320, 240, true);
     platform->SwapBuffers();
 
     platform->DestroyDisplay();
@@ -217,6 +313,122 @@ TEST_F(SdlPlatform, EventsFromTheQueueAndTheTenMillisecondLoop) {
     EXPECT_GE(wall, std::chrono::milliseconds(190));
     EXPECT_LT(wall, std::chrono::seconds(5));
     EXPECT_EQ(platform->Tick(), TTickOutcome::Quitting);
+}
+
+// Whether the window's pixels are the picture's (both w pixels a row); says
+// how many differ and where the first one is when not.
+::testing::AssertionResult Shows(const std::vector<uint32_t>& window,
+                                 const std::vector<uint32_t>& picture, int w) {
+    if (window.size() != picture.size()) {
+        return ::testing::AssertionFailure()
+               << "the window gave " << window.size() << " pixels, not " << picture.size();
+    }
+    size_t differing = 0, first = 0;
+    for (size_t i = window.size(); i-- > 0;) {
+        if (window[i] == picture[i]) continue;
+        ++differing;
+        first = i;
+    }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    char pixels[64];
+    std::snprintf(pixels, sizeof pixels, "0x%08X instead of 0x%08X", window[first], picture[first]);
+    return ::testing::AssertionFailure() << differing << " of " << window.size()
+                                         << " pixels differ, the first at " << first % w << ","
+                                         << first / w << ": " << pixels;
+}
+
+// Presents one picture a frame and tells whether it changed since the frame
+// before, as the engine does.
+struct TPicturePresenter final : IPlatformClient {
+    IPlatform* platform = nullptr;
+    int width = 0;
+    int height = 0;
+    const std::vector<uint32_t>* picture = nullptr;
+    bool changed = false;  // the picture differs from the one last presented
+
+    void Show(const std::vector<uint32_t>& next) {
+        picture = &next;
+        changed = true;
+    }
+    void OnPlatformEvent(const TPlatformEvent&) override {}
+    void OnPlatformFrame() override {
+        platform->PresentPixels(picture->data(), width, height, std::exchange(changed, false));
+        platform->SwapBuffers();
+    }
+};
+
+// Uploading, drawing and swapping a picture the window already shows costs
+// a software renderer most of a core at 100 frames a second: an unchanged
+// picture is drawn again only where the window lost it.
+TEST_F(SdlPlatform, AnUnchangedPictureIsDrawnAgainOnlyWhereTheWindowLostIt) {
+    constexpr int kW = 64, kH = 48;
+    constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+    const auto filled = [&](uint32_t rgb) {
+        return std::vector<uint32_t>(size_t(kW) * kH, rgb | 0xFF000000u);
+    };
+    ASSERT_TRUE(platform->CreateDisplay({kW, kH, false})) << platform->LastError();
+    ASSERT_TRUE(platform->CanPresent()) << platform->LastError();
+    TOtherXClient other(platform->Window());
+    ASSERT_TRUE(other.Usable());
+    const std::vector<uint32_t> first = Opaque(Pattern(kW, kH));
+    std::vector<uint32_t> second = first;
+    for (uint32_t& pixel : second) pixel ^= 0x00FFFFFF;
+    TPicturePresenter presenter;
+    presenter.platform = platform.get();
+    presenter.width = kW;
+    presenter.height = kH;
+    platform->SetClient(&presenter);
+
+    // The window's first exposure comes with its mapping; then the picture.
+    ASSERT_TRUE(ExposeQueued());
+    presenter.Show(first);
+    ASSERT_TRUE(TickToFrame());
+    EXPECT_TRUE(Shows(other.Pixels(kW, kH), first, kW));
+
+    // Painted over behind the program's back: frames of the same picture
+    // draw and swap nothing, so the paint stays.
+    other.PaintOver(kRed);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(TickToFrame());
+    EXPECT_TRUE(Shows(other.Pixels(kW, kH), filled(kRed), kW));
+
+    presenter.Show(second);
+    ASSERT_TRUE(TickToFrame());
+    EXPECT_TRUE(Shows(other.Pixels(kW, kH), second, kW));
+
+    // The window loses its content and is told so: the next frame draws
+    // the same picture again.
+    SDL_Window* window = platform->Window();
+    const struct {
+        const char* what;
+        uint32_t background;
+        std::function<void()> lose;
+    } losses[] = {
+        {"cleared by another program", kRed, [&] { other.ClearAndExpose(); }},
+        {"hidden and shown again", kBlue,
+         [&] {
+             SDL_HideWindow(window);
+             SDL_ShowWindow(window);
+         }},
+    };
+    for (const auto& loss : losses) {
+        SCOPED_TRACE(loss.what);
+        other.SetBackground(loss.background);
+        loss.lose();
+        ASSERT_TRUE(ExposeQueued());
+        ASSERT_TRUE(Shows(other.Pixels(kW, kH), filled(loss.background), kW));
+        ASSERT_TRUE(TickToFrame());
+        EXPECT_TRUE(Shows(other.Pixels(kW, kH), second, kW));
+    }
+
+    // A new window (as when switching between full screen and a window)
+    // shows the picture from its first frame, changed or not.
+    ASSERT_TRUE(platform->CreateDisplay({kW, kH, false})) << platform->LastError();
+    TOtherXClient again(platform->Window());
+    ASSERT_TRUE(again.Usable());
+    again.PaintOver(kRed);
+    platform->PresentPixels(second.data(), kW, kH, false);
+    platform->SwapBuffers();
+    EXPECT_TRUE(Shows(again.Pixels(kW, kH), second, kW));
 }
 
 }  // namespace
