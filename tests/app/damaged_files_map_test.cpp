@@ -65,6 +65,10 @@ constexpr int kFrameMs = 10 * kClockRate;
 // next step, so that what shows a little later (a picture is decoded when
 // it is first drawn) is taken with the step.
 constexpr int kLingerFrames = 25;
+// A screen's landmarks: the first few of its buttons, each once it has stayed
+// as it is for a few frames.
+constexpr size_t kLandmarks = 4;
+constexpr int kStillFrames = 10;
 // A bound on any wait of the route: a minute of the game's clock.
 constexpr int kMaxFrames = 3000;
 
@@ -330,6 +334,9 @@ protected:
     // the settling each came.
     void EndStep() {
         Until([&] { return settledSince_ >= 0 && frame_ - settledSince_ >= kLingerFrames; });
+        // The landmarks first: the frames they wait for are the step's.
+        if (settledSince_ >= 0 && !route_.landmarks.count(game_->StackNames()))
+            route_.landmarks[game_->StackNames()] = Landmarks();
         std::map<std::string, int>& files = route_.opened[step_];
         // A step that leaves the screens as they were counts from its own
         // start.
@@ -337,8 +344,6 @@ protected:
         for (const auto& [file, at] : openedAt_)
             files.emplace(file, settledSince_ >= 0 ? int(std::max<int64_t>(0, at - since)) * kFrameMs : 0);
         openedAt_.clear();
-        if (settledSince_ >= 0 && !route_.landmarks.count(game_->StackNames()))
-            route_.landmarks[game_->StackNames()] = Landmarks();
     }
 
     // The visible widgets under root, depth first.
@@ -350,17 +355,38 @@ protected:
     }
 
     // The first few buttons of the top screen the window shows whole, as it
-    // shows them now, each with the files of every picture and font drawn
-    // where it is, on any screen of the stack.
+    // shows them once they are still (a panel that slides in carries its
+    // buttons; one lit in turn is no landmark), each with the files of every
+    // picture and font drawn where it is, on any screen of the stack.
     std::vector<TRoute::TLandmark> Landmarks() {
-        std::vector<TRoute::TLandmark> landmarks;
+        std::vector<Ref<IWidget>> buttons;
         const Ref<IGameScreenSlave> top = game_->Top();
         EachVisible(top ? top->GetWindowWidget() : nullptr, [&](const Ref<IWidget>& widget) {
             const TRect area = GetWidgetScreenBounds(widget);
-            if (landmarks.size() >= 4 || widget->GetName().rfind("button_", 0) != 0 || area.left < 0 || area.top < 0 ||
-                area.right > 1024 || area.bottom > 768 || area.right <= area.left || area.bottom <= area.top)
-                return;
-            TRoute::TLandmark landmark{PatchOf(widget), {}};
+            if (widget->GetName().rfind("button_", 0) == 0 && area.left >= 0 && area.top >= 0 &&
+                area.right <= 1024 && area.bottom <= 768 && area.right > area.left && area.bottom > area.top)
+                buttons.push_back(widget);
+        });
+        std::vector<TWindowPatch> seen(buttons.size());
+        std::vector<int> stillFor(buttons.size(), 0);
+        const auto still = [&] {
+            return std::count_if(stillFor.begin(), stillFor.end(), [](int n) { return n >= kStillFrames; }) >=
+                   std::min<std::ptrdiff_t>(kLandmarks, std::ssize(buttons));
+        };
+        for (int frame = 0; frame < kMaxFrames && !still(); ++frame) {
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                TWindowPatch now = PatchOf(buttons[i]);
+                const bool same = now.left == seen[i].left && now.top == seen[i].top && now.pixels == seen[i].pixels;
+                stillFor[i] = same ? stillFor[i] + 1 : 0;
+                if (!same) seen[i] = std::move(now);
+            }
+            if (!still()) Frames(1);
+        }
+        std::vector<TRoute::TLandmark> landmarks;
+        for (size_t b = 0; b < buttons.size() && landmarks.size() < kLandmarks; ++b) {
+            if (stillFor[b] < kStillFrames) continue;
+            const TRect area = GetWidgetScreenBounds(buttons[b]);
+            TRoute::TLandmark landmark{std::move(seen[b]), {}};
             const Ref<IGSCollection> stack = game_->Game()->GetStack();
             for (int32_t i = 0; stack && i < stack->GetCount(); ++i) {
                 const Ref<IGameScreenSlave> screen = stack->GetItem(Variant(i));
@@ -375,7 +401,7 @@ protected:
                 });
             }
             landmarks.push_back(std::move(landmark));
-        });
+        }
         return landmarks;
     }
 

@@ -347,7 +347,8 @@ protected:
         QM_REQUIRE_X_DISPLAY(driver_);
         ASSERT_TRUE(Map().failure.empty()) << Map().failure;
         fs::create_directories(DamagedFilesArtifactsDir());
-        for (const fs::path& kept : {OutputPath(), InputLogPath(), ShotPath(), MessageShotPath()}) fs::remove(kept);
+        for (const fs::path& kept : {OutputPath(), InputLogPath(), ShotPath(), MessageShotPath(), LandmarkShotPath()})
+            fs::remove(kept);
     }
 
     void TearDown() override {
@@ -370,6 +371,7 @@ protected:
     fs::path InputLogPath() const { return DamagedFilesArtifactsDir() / (run_ + "-input.log"); }
     fs::path ShotPath() const { return DamagedFilesArtifactsDir() / (run_ + ".png"); }
     fs::path MessageShotPath() const { return DamagedFilesArtifactsDir() / (run_ + "-message.png"); }
+    fs::path LandmarkShotPath() const { return DamagedFilesArtifactsDir() / (run_ + "-landmark.png"); }
 
     // A copy of the built data, its files linked to the build's where the
     // system allows (the program only reads them, as the mapping checks), and
@@ -509,7 +511,7 @@ protected:
                 const TGlyphReader reader(
                     font,
                     [&](int x, int y) {
-                        return behind.Known(x, y) ? InkBetween(behind.At(x, y), shot.At(x, y), part.ink) : 0.0;
+                        return behind.Known(x, y) ? BlendedInk(behind.At(x, y), shot.At(x, y), part.ink) : 0.0;
                     },
                     wrapped);
                 return ReadCentredLines(reader, font.height, part.left, part.top, part.width, part.height);
@@ -809,12 +811,19 @@ TEST_P(DamagedFile, IsToldLegiblyAndLeavesAWayOn) {
     for (size_t i = 0; landmarks && i < landmarks->size(); ++i) {
         if ((*landmarks)[i].files.count(row.file)) continue;
         const TWindowPatch patch = (*landmarks)[i].patch.Decoded();
-        EXPECT_FALSE(driver_
-                         .WaitFor([&](const TShot& s) { return PatchShown(s, patch); }, std::chrono::seconds(20),
-                                  milliseconds(50))
-                         .Empty())
-            << "the window does not show \"" << expected << "\" as the mapping saw it (its button at "
-            << patch.left << ", " << patch.top << ")";
+        TShot last;
+        const bool shown = !driver_
+                                .WaitFor(
+                                    [&](const TShot& s) {
+                                        last = s;
+                                        return PatchShown(s, patch);
+                                    },
+                                    std::chrono::seconds(20), milliseconds(50))
+                                .Empty();
+        if (!shown && !last.Empty()) WriteShotPng(last, LandmarkShotPath().string());
+        EXPECT_TRUE(shown) << "the window does not show \"" << expected
+                           << "\" as the mapping saw it (its button at " << patch.left << ", " << patch.top
+                           << "; the window is kept as " << LandmarkShotPath().filename() << ")";
     }
     EndsCleanly();
 }

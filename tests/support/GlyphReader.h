@@ -133,6 +133,20 @@ inline double InkBetween(uint32_t background, uint32_t seen, uint32_t ink) {
     return length > 0 ? std::clamp(along / length, 0.0, 1.0) : 0.0;
 }
 
+// As InkBetween, but none where the pixel is no blend of the two at all (a
+// frame of another colour drawn beside the text, over a background guessed
+// as one colour): farther than apart from the line between them.
+inline double BlendedInk(uint32_t background, uint32_t seen, uint32_t ink, double apart = 24) {
+    const double share = InkBetween(background, seen, ink);
+    double off = 0;
+    for (const int shift : {0, 8, 16}) {
+        const double b = double((background >> shift) & 0xFF), s = double((seen >> shift) & 0xFF),
+                     i = double((ink >> shift) & 0xFF);
+        off += (s - (b + share * (i - b))) * (s - (b + share * (i - b)));
+    }
+    return off <= apart * apart ? share : 0.0;
+}
+
 // Reads the glyphs of one line whose cells span rows top to top + the
 // atlas's height, left to right; nothing when some ink is no glyph of the
 // font. A wrapped text widget sets each glyph with the room the table gives
