@@ -156,7 +156,9 @@ public:
     using TInk = std::function<double(int x, int y)>;  // 0 to 1; 0 outside
 
     TGlyphReader(const TFontAtlas& atlas, TInk ink, bool withRoom = true)
-        : atlas_(atlas), ink_(std::move(ink)), withRoom_(withRoom) {}
+        : atlas_(atlas), ink_(std::move(ink)), withRoom_(withRoom) {
+        for (const TAtlasGlyph& glyph : atlas_.glyphs) overhang_ = std::max(overhang_, -glyph.wLeft);
+    }
 
     bool Inked(int x, int y) const { return ink_(x, y) > 0.3; }
 
@@ -231,11 +233,16 @@ private:
     // Whether the glyph's cell at left matches the ink, from column covered
     // on (the columns before belong to the glyph before it); a pixel or two
     // may differ where a neighbour's cell overlaps.
+    // Ink more than the glyph's in its last columns may be the next glyph's,
+    // whose cell begins before this one ends (a "j" hooks under a "_").
     bool Matches(const TAtlasGlyph& glyph, int top, int left, int covered, double& error) const {
         int bad = 0;
+        const int shared = glyph.width - (withRoom_ ? overhang_ + std::max(0, -glyph.wRight) : 0);
         for (int gx = std::max(0, covered - left); gx < glyph.width; ++gx) {
             for (int gy = 0; gy < glyph.height; ++gy) {
-                const double difference = std::abs(ink_(left + gx, top + gy) - atlas_.Alpha(glyph, gx, gy));
+                const double excess = ink_(left + gx, top + gy) - atlas_.Alpha(glyph, gx, gy);
+                if (gx >= shared && excess > 0) continue;
+                const double difference = std::abs(excess);
                 error += difference;
                 if (difference > 0.3 && ++bad > 2) return false;
             }
@@ -249,6 +256,7 @@ private:
     const TFontAtlas& atlas_;
     TInk ink_;
     bool withRoom_;
+    int overhang_ = 0;  // the most a glyph's cell begins before its place
 };
 
 // The lines of a text a widget centres in its box (left, top, width,
