@@ -52,7 +52,6 @@ struct TPlaced {
     TPart part;       // the part to compare (where no caption lies over it)
 };
 
-const TPlaced kLogoOnLogoScreen{"logo", 192, 234, {0, 0, 640, 200}};
 const TPlaced kProgressFrame{"progress_frame", 272, 484, {0, 0, 480, 28}};
 // The main menu's buttons, above their captions.
 const TPlaced kOptionsButton{"button_normal", 112, 336, {0, 0, 256, 18}};
@@ -225,7 +224,15 @@ TEST_F(AppEndToEnd, FromTheLogoToTheQuitQueryAndBackWithThePlayerKept) {
     const TClock::duration toFirstFrame = TClock::now() - driver.StartTime();
     driver.MoveTo(1010, 755);
 
-    Expect("01-logo", {kLogoOnLogoScreen});
+    // The logo lasts a second of the wall clock, which a loaded machine may
+    // spend before the window shows a frame of it: the program says it came,
+    // and the in-process tests read its picture (StartPictures).
+    ASSERT_TRUE(inputLog.WaitFor(
+        [&](const std::vector<std::string>& lines) {
+            return std::find(lines.begin(), lines.end(), "screens GS_Logo") != lines.end();
+        },
+        [&] { return driver.Running(); }, kScreenTimeout))
+        << "the logo never came";
     // The splash and its loading bar, then the main menu, which asks for a
     // player first.
     bool splashSeen = false;

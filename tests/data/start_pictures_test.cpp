@@ -5,6 +5,8 @@
 // drawn, each once, and then show as drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,8 +16,12 @@
 #include "engine/resources/EngineImages.h"
 #include "tests/data/BuiltGame.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/GlyphReader.h"
 
 namespace {
+
+// Where the logo screen draws the logo.
+constexpr int kLogoLeft = 192, kLogoTop = 234;
 
 // The image resources (fonts included) of the engine by name, with their group.
 std::map<std::string, TImageResource*> Pictures(TGameHarness& game, std::map<std::string, std::string>* groups) {
@@ -97,3 +103,40 @@ TEST(StartPictures, TheMenuHoldsOnlyWhatItsScreensDrawAndALaterScreensPictureDec
 }
 
 }  // namespace
+
+// The logo screen shows the built logo whole, as its frames come one by one:
+// in the real program it lasts a second of the wall clock, which a loaded
+// machine may spend before its first frame.
+TEST(StartPictures, TheLogoScreenShowsTheLogo) {
+    const TPngPicture logo = ReadPngPicture(std::string(QM_BUILT_DATA_DIR) + "/data/images/logo.png");
+    ASSERT_FALSE(logo.Empty());
+    std::unique_ptr<TGameHarness> game = HarnessOnBuiltData(QM_BUILT_DATA_DIR);
+    ASSERT_TRUE(GetMultiLanguages()->LoadLanguageFile(game->Folder().File("lang/default.lng")));
+    ASSERT_TRUE(StartBuiltDefinition(*game));
+    // The share of the logo's opaque pixels the frame shows as they are.
+    const auto shown = [&] {
+        int opaque = 0, same = 0;
+        for (int y = 0; y < logo.height; ++y) {
+            for (int x = 0; x < logo.width; ++x) {
+                if ((logo.At(x, y) >> 24) != 0xFF) continue;
+                ++opaque;
+                const uint32_t a = logo.At(x, y), b = game->Pixel(kLogoLeft + x, kLogoTop + y);
+                bool near = true;
+                for (const int shift : {0, 8, 16}) near = near && std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) <= 6;
+                same += near ? 1 : 0;
+            }
+        }
+        return opaque > 0 ? double(same) / opaque : 0.0;
+    };
+    double best = 0;
+    bool logoSeen = false;
+    for (int frame = 0; frame < 500 && best < 0.97; ++frame) {
+        game->Step(1, 20);
+        const bool onLogo = game->StackNames() == "GS_Logo";
+        if (logoSeen && !onLogo) break;
+        logoSeen = logoSeen || onLogo;
+        if (onLogo) best = std::max(best, shown());
+    }
+    EXPECT_TRUE(logoSeen) << "the logo screen never came";
+    EXPECT_GE(best, 0.97) << "the logo screen never showed the logo whole";
+}
