@@ -506,7 +506,11 @@ bool ShowDamageMessage(IGameScreenOwner& game, const std::string& name,
     return game.ShowGameScreen(name, params);
 }
 
+bool TellDamage(IGameScreenOwner& game, const std::string& name, const std::string& notice) {
+    if (InputLogOn()) InputLogLine("notice " + notice);
+    return ShowDamageMessage(game, name, nullptr);
+}
+
 bool TellScreenNotShown(IGameScreenOwner& game) {
-    if (InputLogOn()) InputLogLine("notice screen_not_shown");
-    return ShowDamageMessage(game, kScreenNotShownName, nullptr);
+    return TellDamage(game, kScreenNotShownName, "screen_not_shown");
 }

@@ -227,6 +227,10 @@ std::string MissingBackdrop(IGameScreenSlave& screen, IEngine& engine);
 bool ShowDamageMessage(IGameScreenOwner& game, const std::string& name,
                        const Ref<IParamCollection>& params);
 
+// The damage message of that name over the top screen, as
+// ShowDamageMessage; with the input log on, "notice <notice>" first.
+bool TellDamage(IGameScreenOwner& game, const std::string& name, const std::string& notice);
+
 // The message over the top screen that a screen cannot be shown: its data
 // is damaged. With the input log on, "notice screen_not_shown" first. False
 // when the game has no such screen.

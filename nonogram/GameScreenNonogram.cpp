@@ -4,7 +4,6 @@
 #include "core/base/Log.h"
 #include "core/lang/MultiLanguages.h"
 #include "core/persist/Params.h"
-#include "engine/InputLog.h"
 #include "nonogram/ControlGameNonogram.h"
 #include "nonogram/LevelDefs.h"
 #include "widgets/ImageWidgets.h"
@@ -103,9 +102,8 @@ namespace {
 // The notice shown over a game screen that cannot be played; without it the
 // player is at least not left on an empty board.
 bool TellOrGiveUp(TGameScreen& screen, const char* notice, const char* logged) {
-    if (InputLogOn()) InputLogLine(std::string("notice ") + logged);
     const Ref<IGameScreenOwner> game = screen.GetGameScreenOwner();
-    if (game && ShowDamageMessage(*game, notice, nullptr)) return true;
+    if (game && TellDamage(*game, notice, logged)) return true;
     const Ref<IParamCollection> results = NewParams();
     results->SetValue("level_completed", Variant("no"));
     screen.CloseGameScreen(results);
