@@ -37,13 +37,19 @@ inline const std::string& AppData() {
 // The environment of a sanitizer build of the program under X: the X and
 // Mesa libraries keep allocations for the life of the process, some in a
 // driver unloaded before the leak check, where no suppression can name them,
-// so the program runs without the leak check (the unit tests keep it); and
-// SDL's own over-read on every key beyond ASCII is not reported (see the
-// suppressions file).
+// so the program runs without the leak check (the unit tests keep it).
+// Everything else is reported, a fault of ours inside a call into SDL too.
 inline std::string AppAsanOptions() {
     const char* asan = std::getenv("ASAN_OPTIONS");
-    return "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
-           ":detect_leaks=0:suppressions=" QM_APP_ASAN_SUPPRESSIONS;
+    return "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+}
+
+// The same for a run that types letters beyond ASCII: SDL's own over-read
+// on each such key is not reported (see the suppressions file). The
+// suppression silences every report raised inside SDL, so only such runs
+// take it.
+inline std::string AppAsanOptionsTypingBeyondAscii() {
+    return AppAsanOptions() + ":suppressions=" QM_APP_ASAN_SUPPRESSIONS;
 }
 
 // In a test's SetUp: skips the test where no X display is named, and fails it

@@ -87,14 +87,14 @@ protected:
     }
 
     // Starts the program on data with its player files under the test's
-    // data home, and waits for its window.
-    void Launch(const std::string& run, const std::string& data) {
+    // data home, and waits for its window. asan: its sanitizer's options.
+    void Launch(const std::string& run, const std::string& data, const std::string& asan = AppAsanOptions()) {
         run_ = run;
         const std::string inputLogPath = (artifacts / (run + "-input.log")).string();
         fs::remove(inputLogPath);
         inputLog.Open(inputLogPath);
         ASSERT_TRUE(driver.Start(AppProgram(), {"--data", data}, (artifacts / (run + ".log")).string(),
-                                 {AppAsanOptions(), "XDG_DATA_HOME=" + home.Path().string(),
+                                 {asan, "XDG_DATA_HOME=" + home.Path().string(),
                                   "QM_INPUT_LOG=" + inputLogPath}));
         ASSERT_TRUE(driver.WaitForWindow(kTimeout)) << "no window";
     }
@@ -330,7 +330,7 @@ TEST_F(PlayerList, ANameTypedWithoutKeysIsKeptAndShownWhole) {
         "bing-\xC3\x85sg\xC3\xA5rd";  // Øyvind Ærøskøbing-Åsgård
     names_ = {name};
     ASSERT_LE(atlas.Width(UTF8ToWide(name), false), kRowsWidth) << "the name does not fit its row";
-    ASSERT_NO_FATAL_FAILURE(Launch("without-keys", AppData()));
+    ASSERT_NO_FATAL_FAILURE(Launch("without-keys", AppData(), AppAsanOptionsTypingBeyondAscii()));
     ASSERT_TRUE(steps.Settle("GS_Main GS_NewUser"));
     ASSERT_TRUE(steps.TypeIntoWithoutKeys("GS_NewUser", "edit_name", name));
     driver.Key("Return");
