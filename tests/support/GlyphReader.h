@@ -19,6 +19,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,9 +176,11 @@ public:
         // The first glyph's cell begins a little before its ink.
         std::optional<std::u16string> best;
         double bestError = 0;
+        // The places no reading goes on from, for every start: the same ink.
+        std::set<std::pair<int, int>> deadEnds;
         for (int start = first - 8; start <= first; ++start) {
             double error = 0;
-            std::optional<std::u16string> text = From(top, start, last, error);
+            std::optional<std::u16string> text = From(top, start, last, error, deadEnds);
             if (!text) continue;
             // A line never begins with a space: blank columns before the ink.
             while (!text->empty() && text->front() == u' ') text->erase(0, 1);
@@ -207,11 +210,15 @@ private:
     // At each place the glyphs that match the ink, the closest first; one
     // that leaves ink no glyph matches is taken back for the next (a period
     // matches the start of an ellipsis). Nothing once no reading reaches
-    // the line's last ink.
+    // the line's last ink. deadEnds: the places (x, covered) from which no
+    // reading reached it, each tried once: over ink that is no text (a
+    // message still fading in) the glyphs that match a few faint pixels
+    // would otherwise be tried in every order, without end.
     std::optional<std::u16string> From(int top, int x, int last, double& total,
-                                       int covered = INT32_MIN) const {
+                                       std::set<std::pair<int, int>>& deadEnds, int covered = INT32_MIN) const {
         if (x > last) return std::u16string();
         if (covered == INT32_MIN) covered = x;
+        if (deadEnds.count({x, covered})) return std::nullopt;
         std::vector<std::pair<double, const TAtlasGlyph*>> candidates;
         for (const TAtlasGlyph& glyph : atlas_.glyphs) {
             double error = 0;
@@ -222,11 +229,12 @@ private:
         for (const auto& [error, glyph] : candidates) {
             const int end = x + Before(*glyph) + glyph->width;
             double rest = 0;
-            if (std::optional<std::u16string> more = From(top, end + After(*glyph), last, rest, end)) {
+            if (std::optional<std::u16string> more = From(top, end + After(*glyph), last, rest, deadEnds, end)) {
                 total += error + rest;
                 return glyph->code + *more;
             }
         }
+        deadEnds.emplace(x, covered);
         return std::nullopt;
     }
 
