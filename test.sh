@@ -13,7 +13,7 @@ scripts/check-layers.py
 scripts/check-clang.sh
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
 # System libraries (D-Bus, X11, Mesa) keep allocations for the whole process.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 

@@ -31,14 +31,24 @@ endfunction()
 # to look at its stack, can crash on them ("Tracer caught signal 11"),
 # failing a test that passed; what those libraries keep for the life of the
 # process is no leak of ours either. Every other program keeps it.
+#
+# TIMEOUT (seconds, for each share) is a small multiple of the share's time
+# on two cores, so that a hang costs minutes. The program cuts itself
+# somewhat sooner (QM_TEST_DEADLINE), naming the test it was in and where
+# it stood (tests/support/TestWatch.h): CTest's own kill says nothing.
 function(qm_add_program_test name target)
   cmake_parse_arguments(ARG "WINDOW" "SHARDS;TIMEOUT" "ARGS;PROPERTIES" ${ARGN})
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
   endif()
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 1800)
+    set(ARG_TIMEOUT 300)
   endif()
+  math(EXPR margin "${ARG_TIMEOUT} / 10")
+  if(margin LESS 15)
+    set(margin 15)
+  endif()
+  math(EXPR deadline "${ARG_TIMEOUT} - ${margin}")
   set(command $<TARGET_FILE:${target}> --gtest_brief=1 ${ARG_ARGS})
   if(ARG_WINDOW)
     set(command ${PROJECT_SOURCE_DIR}/scripts/own-display.sh ${command})
@@ -51,7 +61,8 @@ function(qm_add_program_test name target)
     endif()
     add_test(NAME ${test} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${test} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}" ${ARG_PROPERTIES})
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard};QM_TEST_DEADLINE=${deadline}"
+      ${ARG_PROPERTIES})
     if(ARG_WINDOW)
       set_tests_properties(${test} PROPERTIES
         ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:detect_leaks=0")
@@ -60,11 +71,12 @@ function(qm_add_program_test name target)
 endfunction()
 
 # One test program per tests/ folder, all of its *_test.cpp files, with the
-# shared test main, registered with qm_add_program_test (SHARDS as there).
-# WINDOW_TESTS is a gtest filter naming the tests that open a real window:
-# they run apart, as a WINDOW test "<name>.window".
+# shared test main, registered with qm_add_program_test (SHARDS and TIMEOUT
+# as there). WINDOW_TESTS is a gtest filter naming the tests that open a
+# real window: they run apart, as a WINDOW test "<name>.window", within
+# WINDOW_TIMEOUT.
 function(qm_add_test_folder name)
-  cmake_parse_arguments(ARG "" "WINDOW_TESTS;SHARDS" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "WINDOW_TESTS;SHARDS;TIMEOUT;WINDOW_TIMEOUT" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
@@ -79,7 +91,8 @@ function(qm_add_test_folder name)
   set(args)
   if(ARG_WINDOW_TESTS)
     set(args --gtest_filter=-${ARG_WINDOW_TESTS})
-    qm_add_program_test(${name}.window ${name} WINDOW ARGS --gtest_filter=${ARG_WINDOW_TESTS})
+    qm_add_program_test(${name}.window ${name} WINDOW TIMEOUT "${ARG_WINDOW_TIMEOUT}"
+      ARGS --gtest_filter=${ARG_WINDOW_TESTS})
   endif()
-  qm_add_program_test(${name} ${name} SHARDS "${ARG_SHARDS}" ARGS ${args})
+  qm_add_program_test(${name} ${name} SHARDS "${ARG_SHARDS}" TIMEOUT "${ARG_TIMEOUT}" ARGS ${args})
 endfunction()

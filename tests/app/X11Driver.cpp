@@ -4,6 +4,7 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -254,9 +255,13 @@ bool TX11Driver::Start(const std::string& program, const std::vector<std::string
     std::vector<int> moved(childEnds.size());  // made before the fork, for the child
 
     started_ = TClock::now();
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ < 0) return fail();
     if (pid_ == 0) {
+        // Ends with its test, however the test ends (a crash, a cut).
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
         if (!pipeOutput) {
             const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (log >= 0) {

@@ -63,6 +63,7 @@
 #include "tests/support/DataFiles.h"
 #include "tests/support/GlyphReader.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestMain.h"
 
 namespace {
 
@@ -126,7 +127,9 @@ const TMap& Map() {
         m.oks = ReadOkButtons();
         m.readers = ReadReaders();
         m.message = ReadMessageParts();
-        if (!m.failure.empty())
+        if (!fs::is_directory(DamagedFilesMapDir()))
+            m.failure = "there is no mapping in " + DamagedFilesMapDir().string();
+        else if (!m.failure.empty())
             m.failure = "the mapping wrote no route" + m.failure;
         else if (m.startFiles.empty())
             m.failure = "the mapping wrote no start files";
@@ -860,3 +863,14 @@ TEST(DamagedFilesMapping, OpensEveryBuiltFile) {
 }
 
 }  // namespace
+
+// Every test here rests on the mapping: without it each share fails, saying
+// so, instead of passing with the rows it could not make.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!GTEST_FLAG_GET(list_tests) && !Map().failure.empty()) {
+        std::fprintf(stderr, "\n*** No row can run: %s.\n", Map().failure.c_str());
+        return 1;
+    }
+    return RunTests(argc, argv, {});
+}

@@ -1,5 +1,7 @@
 // The shared body of every test program: a private player-data folder, the
-// units of the libraries under test, then GoogleTest.
+// units of the libraries under test, then GoogleTest, watched so that a
+// program that crashes or is cut names its test (TestWatch.h). A run that
+// selects no test fails.
 #pragma once
 
 #include <initializer_list>
