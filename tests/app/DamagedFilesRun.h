@@ -111,9 +111,9 @@ inline bool SkipLogo(TX11Driver& driver, TInputLogReader& log) {
 }
 
 // Whether the shot shows the patch: nearly every pixel within a small
-// difference per channel.
+// difference per channel. A patch without pixels is shown nowhere.
 inline bool PatchShown(const TShot& shot, const TWindowPatch& patch) {
-    if (shot.width < patch.left + patch.width || shot.height < patch.top + patch.height)
+    if (patch.pixels.empty() || shot.width < patch.left + patch.width || shot.height < patch.top + patch.height)
         return false;
     size_t same = 0;
     for (int y = 0; y < patch.height; ++y) {
@@ -129,6 +129,16 @@ inline bool PatchShown(const TShot& shot, const TWindowPatch& patch) {
         }
     }
     return same * 100 >= patch.pixels.size() * 97;
+}
+
+// A patch the mapping kept, with its pixels; a failure naming its file where
+// it holds none (a mapping cut short, or changed by hand), so that a patch
+// that cannot be read is never taken for one the window shows.
+inline ::testing::AssertionResult ReadKeptPatch(const TWindowPatch& kept, TWindowPatch& patch) {
+    patch = kept.Decoded();
+    if (!patch.pixels.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the mapping's patch " << kept.file
+                                         << " cannot be read; remake the mapping (damaged_files.map)";
 }
 
 // Whether a click the log tells as got is the one expected: the same words

@@ -98,10 +98,6 @@ std::string RowName(const TRow& row) {
     return name + "__" + row.damage->name;
 }
 
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // What the mapping found, read once.
 struct TMap {
     std::string failure;
@@ -279,6 +275,22 @@ std::string SanitizerReport(const fs::path& output) {
             return line;
     }
     return {};
+}
+
+// The names a label of file names shows, one a line: a name too wide for
+// the label is broken after one of its "/" or "-" (as the text widget
+// breaks a word), and goes on in the next line.
+std::vector<std::u16string> NamesShown(const std::vector<std::u16string>& lines) {
+    std::vector<std::u16string> names;
+    bool goesOn = false;
+    for (const std::u16string& line : lines) {
+        if (goesOn)
+            names.back() += line;
+        else
+            names.push_back(line);
+        goesOn = !line.empty() && (line.back() == u'/' || line.back() == u'-');
+    }
+    return names;
 }
 
 std::string TopOf(const std::string& stack) {
@@ -520,20 +532,22 @@ protected:
                 return ReadCentredLines(reader, font.height, part.left, part.top, part.width, part.height);
             };
             const auto heading = text(title, titleFont, behindPanel, false);
-            const auto named = text(files, filesFont, behindPanel, true);
+            const auto lines = text(files, filesFont, behindPanel, true);
+            const std::vector<std::u16string> named = lines ? NamesShown(*lines) : std::vector<std::u16string>{};
             const auto okCaption = text(caption, captionFont, behindFace, false);
             const std::u16string file = UTF8ToWide(GetParam().file);
             if (!heading || *heading != std::vector<std::u16string>{Texts().at("title_files_damaged")}) {
                 failure = "its heading reads \"" + (heading ? Narrow(heading->front()) : "(nothing)") + "\"";
-            } else if (!named || std::find(named->begin(), named->end(), file) == named->end()) {
-                failure = "its panel does not show \"" + GetParam().file + "\" on a line of its own" +
-                          (named ? " (it shows \"" + Narrow(named->front()) + "\"...)" : "");
+            } else if (std::find(named.begin(), named.end(), file) == named.end()) {
+                failure = "its panel does not show \"" + GetParam().file + "\" as a name of its own" +
+                          (named.empty() ? "" : " (it shows \"" + Narrow(named.front()) + "\"...)");
+            } else if (!behindPanel.Covers(ok)) {
+                // Before the caption, which is read against the face.
+                failure = "its OK has no face: the panel shows through it";
             } else if (!okCaption || *okCaption != std::vector<std::u16string>{Texts().at("button_ok")}) {
                 failure = "its OK's caption reads \"" +
                           (okCaption ? Narrow(okCaption->front()) + (okCaption->size() > 1 ? "\"..." : "\"")
                                      : "(nothing)\"");
-            } else if (!behindPanel.Covers(ok)) {
-                failure = "its OK has no face: the panel shows through it";
             } else {
                 return true;
             }
@@ -580,9 +594,16 @@ protected:
     // notice; not at all once it has told the row's file and every notice
     // is closed: what it owed is told.
     bool Linger(int lateMs) {
-        return WaitOnClock(driver_, log_, lateMs + kLateMarginMs, [&] {
-            return Notices() > closed_ || Has(log_.Lines(), "damaged-file " + GetParam().file);
-        });
+        return WaitOnClock(driver_, log_, lateMs + kLateMarginMs, [&] { return Notices() > closed_ || FileNoticed(); });
+    }
+
+    // Whether a notice named the row's file: its "damaged-file" line and the
+    // notice's line after the names. The log may be read between the two,
+    // and the file is not told until the notice is.
+    bool FileNoticed() const {
+        const std::vector<std::string>& lines = log_.Lines();
+        const auto named = std::find(lines.begin(), lines.end(), "damaged-file " + GetParam().file);
+        return std::any_of(named, lines.end(), [](const std::string& line) { return line.rfind("notice ", 0) == 0; });
     }
 
     // Waits until the program shows stack settled, closing each message
@@ -678,14 +699,17 @@ protected:
                 return ::testing::AssertionFailure() << "the program stopped drawing" << Ended();
             return ::testing::AssertionSuccess();
         }
-        const TWindowPatch shown = step.shown.Decoded();
-        if (!shown.Empty() && driver_
-                                  .WaitFor([&](const TShot& s) { return PatchShown(s, shown); },
-                                           kRunTimeout, milliseconds(50))
-                                  .Empty())
-            return ::testing::AssertionFailure()
-                   << "the window never showed what it showed for the click at " << step.x << ", "
-                   << step.y << Ended();
+        // A step the mapping kept no patch for is given as soon as its
+        // screens settle.
+        if (!step.shown.Empty()) {
+            TWindowPatch shown;
+            if (::testing::AssertionResult read = ReadKeptPatch(step.shown, shown); !read) return read;
+            if (driver_.WaitFor([&](const TShot& s) { return PatchShown(s, shown); }, kRunTimeout, milliseconds(50))
+                    .Empty())
+                return ::testing::AssertionFailure()
+                       << "the window never showed what it showed for the click at " << step.x << ", "
+                       << step.y << Ended();
+        }
         const double began = ProgramNow(log_);
         for (int attempt = 0;; ++attempt) {
             if (attempt > 0 && !Again(began))
@@ -795,7 +819,7 @@ TEST_P(DamagedFile, IsToldLegiblyAndLeavesAWayOn) {
         ASSERT_TRUE(Arrive(after, true, target.lateMs));
     }
     log_.Poll();
-    EXPECT_TRUE(Has(log_.Lines(), "damaged-file " + row.file))
+    EXPECT_TRUE(FileNoticed())
         << "the player was never told of " << row.file << "; the program showed \"" << log_.Stack()
         << "\" after " << closed_ << " notice(s); its input log ends:" << LogTail();
     EXPECT_TRUE(messageRead_);
@@ -813,7 +837,11 @@ TEST_P(DamagedFile, IsToldLegiblyAndLeavesAWayOn) {
     }
     for (size_t i = 0; landmarks && i < landmarks->size(); ++i) {
         if ((*landmarks)[i].files.count(row.file)) continue;
-        const TWindowPatch patch = (*landmarks)[i].patch.Decoded();
+        TWindowPatch patch;
+        if (::testing::AssertionResult read = ReadKeptPatch((*landmarks)[i].patch, patch); !read) {
+            ADD_FAILURE() << read.message();
+            continue;
+        }
         TShot last;
         const bool shown = !driver_
                                 .WaitFor(
