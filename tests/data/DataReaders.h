@@ -15,7 +15,9 @@
 //   it comes to the location, or a bonus round as it starts. Their screens
 //   decode them as they load them, before they are shown, so the read-ahead
 //   passes them by (a round's background that a resource list already
-//   holds under its name is the list's picture, read both ways);
+//   holds under its name is the list's picture, read both ways). Were one
+//   left waiting for its first use, its reader would open no file and the
+//   file would be named as read by no reader;
 // - "list": a resource list, loaded again with its resources (a font's glyph
 //   table is read with the list);
 // - "level": an entry of a level catalogue the game's screens hold, whose
@@ -325,9 +327,9 @@ private:
                         readers_.push_back({"bonus picture", name,
                                             [this, name, list] {
                                                 Engine().RemoveResource(name);
+                                                // As the round loads it, decoding it on the way.
                                                 Engine().LoadResources(LoadStorageFromXML(list), "qm_readers",
                                                                        kLoadResourcesAtOnce);
-                                                Decode(Engine().GetResource(name));
                                             },
                                             {}});
                     } else {
