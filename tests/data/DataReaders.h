@@ -6,9 +6,18 @@
 //
 // - "picture", "font", "sound", "music": a resource of a resource list, read
 //   again as a screen makes it read (unloaded, loaded, its picture asked
-//   for);
+//   for). A picture or a font's atlas is read a second way too: ahead, as a
+//   shown screen reads the pictures it is about to draw (waiting for their
+//   first use, begun on the engine's thread, their pixels decoded on a
+//   worker thread, taken before the next frame, then drawn), and each way
+//   must tell of its file;
 // - "scene picture", "bonus picture": a picture a location's scene loads as
-//   it comes to the location, or a bonus round as it starts;
+//   it comes to the location, or a bonus round as it starts. Their screens
+//   decode them as they load them, before they are shown, so the read-ahead
+//   passes them by (a round's background that a resource list already
+//   holds under its name is the list's picture, read both ways). Were one
+//   left waiting for its first use, its reader would open no file and the
+//   file would be named as read by no reader;
 // - "list": a resource list, loaded again with its resources (a font's glyph
 //   table is read with the list);
 // - "level": an entry of a level catalogue the game's screens hold, whose
@@ -29,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +49,9 @@
 #include "core/packs/Cipher.h"
 #include "core/storage/XMLStorage.h"
 #include "engine/audio/EngineSounds.h"
+#include "engine/resources/DecodeAhead.h"
 #include "engine/resources/EngineImages.h"
+#include "engine/resources/PictureDecoder.h"
 #include "game/GameConfig.h"
 #include "game/HighScores.h"
 #include "minigames/BonusScreens.h"
@@ -123,11 +135,27 @@ inline std::vector<std::string> DataFolderFiles(const std::filesystem::path& dat
     return files;
 }
 
+// How a reader reads its file: when the game first needs it, or ahead of a
+// shown screen's first frame.
+enum class TReadPath { kOnDemand, kAhead };
+
+inline const char* ReadPathName(TReadPath path) {
+    return path == TReadPath::kAhead ? "read ahead" : "read on demand";
+}
+
 struct TDataReader {
     std::string kind;
     std::string name;
     std::function<void()> read;
     std::function<void()> reset;  // once the file is whole again; may be empty
+    // The file read ahead, for a reader whose file the game reads ahead;
+    // empty for the others.
+    std::function<void()> readAhead{};
+
+    std::vector<TReadPath> Paths() const {
+        if (readAhead) return {TReadPath::kOnDemand, TReadPath::kAhead};
+        return {TReadPath::kOnDemand};
+    }
 };
 
 class TDataReaders {
@@ -178,15 +206,15 @@ public:
         return index;
     }
 
-    // Runs the reader; the files it said were damaged, by their names in
-    // the data folder ("/" between folders).
-    std::set<std::string> Read(size_t reader) {
+    // Runs the reader by one of its paths; the files it said were damaged,
+    // by their names in the data folder ("/" between folders).
+    std::set<std::string> Read(size_t reader, TReadPath path = TReadPath::kOnDemand) {
         std::set<std::string> told;
         const TDataDamageListener previous =
             SetDataDamageListener([&](const std::string& file, const std::string&) { told.insert(Shown(file)); });
         ClearStorageCache();
         try {
-            readers_[reader].read();
+            (path == TReadPath::kAhead ? readers_[reader].readAhead : readers_[reader].read)();
         } catch (const std::exception& e) {
             told.insert("(the reader threw: " + std::string(e.what()) + ")");
         }
@@ -223,6 +251,30 @@ private:
         if (const Ref<IImageResource> image = Query<IImageResource>(resource)) image->GetSurface();
     }
 
+    // A picture the game's read-ahead decodes (engine/resources/DecodeAhead.h):
+    // a PNG or JPEG resource, font atlases included.
+    static bool ReadAheadByTheGame(const Ref<IResource>& resource) {
+        const auto* image = dynamic_cast<const TImageResource*>(resource.get());
+        return image && MakePictureDecoder(image->GetFormat()) != nullptr;
+    }
+
+    // The picture read as a shown screen reads those it is about to draw:
+    // waiting for its first use, begun by the read-ahead, its pixels on a
+    // worker thread (one, whatever processors the test may use; the game
+    // starts none on a single one), taken before the next frame, then drawn.
+    static void ReadAhead(const Ref<IResource>& resource) {
+        const Ref<TImageResource> image(dynamic_cast<TImageResource*>(resource.get()));
+        if (!image) return;
+        image->Unload();
+        TImageDecodeAhead ahead(1);
+        ahead.Start({image});
+        // Begun, the picture is loaded: one still waiting would be decoded
+        // at its first use, on demand, and this path would prove nothing.
+        if (image->NeedsLoad()) throw std::runtime_error("the read-ahead passed the picture by");
+        ahead.Finish();
+        image->GetSurface();
+    }
+
     void AddResourceReaders() {
         const Ref<IResourceCollection> resources = Engine().Resources();
         for (int32_t i = 0; i < resources->GetCount(); ++i) {
@@ -237,15 +289,18 @@ private:
             const std::string name = resource->GetName();
             // Looked up at each reading: a list read again makes its
             // resources anew.
-            readers_.push_back({kind, name,
-                                [this, name] {
-                                    const Ref<IResource> r = Engine().GetResource(name);
-                                    if (!r) return;
-                                    r->Unload();
-                                    r->Load();
-                                    Decode(r);
-                                },
-                                {}});
+            TDataReader reader{kind, name,
+                               [this, name] {
+                                   const Ref<IResource> r = Engine().GetResource(name);
+                                   if (!r) return;
+                                   r->Unload();
+                                   r->Load();
+                                   Decode(r);
+                               },
+                               {}};
+            if (ReadAheadByTheGame(resource))
+                reader.readAhead = [this, name] { ReadAhead(Engine().GetResource(name)); };
+            readers_.push_back(std::move(reader));
         }
     }
 
@@ -272,9 +327,9 @@ private:
                         readers_.push_back({"bonus picture", name,
                                             [this, name, list] {
                                                 Engine().RemoveResource(name);
+                                                // As the round loads it, decoding it on the way.
                                                 Engine().LoadResources(LoadStorageFromXML(list), "qm_readers",
                                                                        kLoadResourcesAtOnce);
-                                                Decode(Engine().GetResource(name));
                                             },
                                             {}});
                     } else {

@@ -4,8 +4,9 @@
 // process, under the sanitizers, one file and one damage at a time
 // (tests/data/DataReaders.h). The files come from the built data folder, so
 // a file that joins the data joins the check by itself; one that no reader
-// of the game reads fails it, named. The start's own files stop the start,
-// which names them.
+// of the game reads fails it, named. A picture a screen draws is read on
+// demand and ahead, as a shown screen reads it, and must be told each way.
+// The start's own files stop the start, which names them.
 //
 // That the player is then told, legibly and with a way on, is the
 // damaged-files table's part (tests/app/damaged_files_test.cpp), for each
@@ -17,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/EngineStartup.h"
@@ -74,24 +76,31 @@ TEST_F(DamagedFiles, EveryBuiltFileIsReadByTheGame) {
     EXPECT_EQ(unread, "") << "no reader of the game reads these files of the built data";
 }
 
+// Each way a file is read is checked on its own: one way's report would hide
+// the other's silence.
 TEST_P(DamagedFiles, IsToldUnderItsOwnNameByItsReader) {
     const TDataDamage& damage = *GetParam();
     ASSERT_FALSE(index_->empty());
     std::string untold;
+    size_t readAhead = 0;
     for (const std::string& file : readers_->DataFiles()) {
         const auto reader = index_->find(file);
         if (startFiles_->count(file) || reader == index_->end()) continue;
+        const TDataReader& by = readers_->Readers()[reader->second];
         const std::string whole = ApplyDataDamage(damage, readers_->Folder(), file);
-        const std::set<std::string> told = readers_->Read(reader->second);
+        std::vector<std::pair<TReadPath, std::set<std::string>>> toldBy;
+        for (const TReadPath path : by.Paths()) toldBy.emplace_back(path, readers_->Read(reader->second, path));
         RestoreDataFile(readers_->Folder(), file, whole);
         readers_->Reset(reader->second);
-        if (!told.count(file)) {
-            const TDataReader& by = readers_->Readers()[reader->second];
-            untold += "\n  " + file + " (the " + by.kind + " reader" + (by.name.empty() ? "" : " \"" + by.name + "\"") +
-                      " told " + Joined(told) + ")";
+        for (const auto& [path, told] : toldBy) {
+            if (path == TReadPath::kAhead) ++readAhead;
+            if (!told.count(file))
+                untold += "\n  " + file + ", " + ReadPathName(path) + " (the " + by.kind + " reader" +
+                          (by.name.empty() ? "" : " \"" + by.name + "\"") + " told " + Joined(told) + ")";
         }
     }
     EXPECT_EQ(untold, "") << "these files, " << damage.name << ", were not told under their own names";
+    EXPECT_NE(readAhead, 0u) << "no file was read ahead, as a shown screen reads its pictures";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDamage, DamagedFiles, ::testing::ValuesIn([] {
