@@ -157,40 +157,25 @@ protected:
     // closed by its OK, a player made when asked for, Options clicked on
     // the main menu. True once Options is settled on top.
     bool ReachOptions() {
+        const std::string told = " GS_DataDamaged";
         for (int step = 0; step < 12; ++step) {
-            if (!inputLog.WaitFor(
-                    [&](const std::vector<std::string>&) {
-                        return !inputLog.Stack().empty() && inputLog.Settled(inputLog.Stack());
-                    },
-                    [&] { return driver.Running(); }, kTimeout)) {
-                break;
-            }
-            const std::string stack = inputLog.Stack();
-            const std::string told = " GS_DataDamaged";
+            const std::string stack = steps.SettledStack();
+            if (stack.empty()) break;
             if (stack == "GS_Main GS_Options") return true;
             if (stack.size() > told.size() &&
                 stack.compare(stack.size() - told.size(), told.size(), told) == 0) {
                 if (!steps.ClickOn(stack, kMessageOkX, kMessageOkY, "button_ok")) break;
-                WaitForStackOtherThan(stack);
             } else if (stack == "GS_Main GS_NewUser") {
                 if (!steps.TypeName("Ada")) break;
-                WaitForStackOtherThan(stack);
             } else if (stack == "GS_Main") {
                 if (!steps.ClickOn(stack, kOptionsX, kOptionsY, "button_options")) break;
-                WaitForStackOtherThan(stack);
-            } else {
-                // The logo and the splash go on their own.
-                WaitForStackOtherThan(stack);
             }
+            // The logo and the splash go on their own.
+            steps.Leaves(stack);
         }
         ADD_FAILURE() << "Options never came; the program shows \"" << inputLog.Stack() << "\""
                       << steps.Ended() << "; its input log ends:" << steps.InputLogTail();
         return false;
-    }
-
-    void WaitForStackOtherThan(const std::string& stack) {
-        inputLog.WaitFor([&](const std::vector<std::string>&) { return inputLog.Stack() != stack; },
-                         [&] { return driver.Running(); }, kTimeout);
     }
 
     TX11Driver driver;

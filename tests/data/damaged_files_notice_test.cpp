@@ -120,6 +120,14 @@ protected:
         return {kinds.begin() + ptrdiff_t(std::min(told, kinds.size())), kinds.end()};
     }
 
+    // The game started afresh on a copy of the built data whose file is
+    // overwritten by garbage, the message that tells of it on top.
+    void StartWithScrambled(const std::string& file) {
+        DropBuiltGame(game_);
+        Start([&](const fs::path& data) { ASSERT_EQ(ScrambleFile(data / file), ""); });
+        ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
+    }
+
     // The player "Ada" made current once the messages of the start are
     // closed, past the tutorial and the first visits' helps, with Japan and
     // Rome completed: their first levels and their bonus rounds are a click
@@ -729,9 +737,7 @@ TEST_F(DamagedFilesNotice, AMosaicWithoutItsPictureSaysSoAndLeadsBack) {
 TEST_F(DamageMessageLooks, TheDamagedFilesMessageReadsWhenItsOwnPictureIsTheDamagedFile) {
     for (const char* file : {"data/images/panel_large.png", "data/images/button_small_normal.png"}) {
         SCOPED_TRACE(file);
-        DropBuiltGame(game_);
-        Start([&](const fs::path& data) { ASSERT_EQ(ScrambleFile(data / file), ""); });
-        ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
+        ASSERT_NO_FATAL_FAILURE(StartWithScrambled(file));
         EXPECT_EQ(LoggedFiles(), std::vector<std::string>{file});
         ExpectLegible(fs::path(file).stem().string(), Translate("%title_files_damaged%"),
                       "label_reason", file);
@@ -839,8 +845,7 @@ TEST_F(DamagedFilesNotice, ALevelOrBonusRoundWhoseFileIsLostIsNamedAndLeadsBackW
 // message that reads without its panel's and button's pictures, and lead
 // back with nothing recorded.
 TEST_F(DamageMessageLooks, WithoutTheSharedPicturesALevelSaysItsScreenCannotBeShown) {
-    Start([](const fs::path& data) { ASSERT_EQ(ScrambleFile(data / "data/resources/base.xml"), ""); });
-    ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
+    ASSERT_NO_FATAL_FAILURE(StartWithScrambled("data/resources/base.xml"));
     EXPECT_EQ(LoggedFiles(), std::vector<std::string>{"data/resources/base.xml"});
     ExpectLegible("base-files-damaged", Translate("%title_files_damaged%"), "label_reason",
                   "data/resources/base.xml");
@@ -888,9 +893,7 @@ std::vector<std::pair<std::string, Ref<IWidget>>> ScreensDrawing(TGameHarness& g
 TEST_F(DamageMessageLooks, EveryScreenOnTheLargePanelReadsWithoutItsPicture) {
     for (const char* file : {"data/images/panel_large.png", "data/resources/base.xml"}) {
         SCOPED_TRACE(file);
-        DropBuiltGame(game_);
-        Start([&](const fs::path& data) { ASSERT_EQ(ScrambleFile(data / file), ""); });
-        ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
+        ASSERT_NO_FATAL_FAILURE(StartWithScrambled(file));
         ASSERT_NO_FATAL_FAILURE(MakePlayerReadyToPlay());
         const auto screens = ScreensDrawing(*game_, "panel_large");
         std::set<std::string> names;
