@@ -569,7 +569,7 @@ void TGame::ShowNextNotice() {
     // One damaged file is spoken of as one.
     const bool oneFile = files && notice.files.size() == 1;
     params->SetValue("label_message", Variant(oneFile ? "%file_damaged%" : "%" + notice.kind + "%"));
-    if (!ShowDamageMessage(*this, screenName, params)) return;
+    if (!ShowGameScreen(screenName, params)) return;
     // The reason as it is (a path is no data text to translate), its folder
     // fitted to the label: the file's name and the system's words whole.
     ShowFileFailure(label, notice.reason, folder);

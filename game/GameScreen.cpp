@@ -5,6 +5,7 @@
 #include <string_view>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "core/base/Log.h"
 #include "core/base/SafeConvert.h"
@@ -12,6 +13,8 @@
 #include "widgets/ButtonControl.h"
 #include "widgets/ControlWidget.h"
 #include "widgets/ImageWidgets.h"
+#include "widgets/TextWidget.h"
+#include "widgets/WidgetCollections.h"
 #include "widgets/WidgetUtils.h"
 
 namespace {
@@ -30,31 +33,89 @@ Ref<IWidget> EnclosingWidget(IWidget& widget) {
     return Ref<IWidget>(dynamic_cast<IWidget*>(widget.GetOwner()));
 }
 
-// The plain looks of a damage message whose pictures are lost, in the
-// colours of the game's art: parchment framed in dark gold under the dark
-// text, and ink-blue faces framed in gold under the parchment captions (teal
-// under the pointer, grey when disabled).
-constexpr TPlainLook kPlainPanel{0xFFF1E6C8, 0xFF9A7222, 3};
+// The plain looks of a panel or a button's face whose picture is lost, in
+// the colours of the game's art (data/art/palette.css). A panel is parchment
+// framed in dark gold under dark text, or ink framed in gold under light
+// text (the shop's bar); a face is ink-blue framed in gold under the
+// parchment captions (teal under the pointer, grey when disabled).
+constexpr TPlainLook kPlainPanels[] = {
+    {0xFFF1E6C8, 0xFF9A7222, 3},
+    {0xFF1B2A3D, 0xFFD8A93F, 3},
+};
 constexpr std::pair<std::string_view, TPlainLook> kPlainButtonFaces[] = {
     {"image_normal", {0xFF2C4260, 0xFFD8A93F, 2}},
     {"image_selected", {0xFF1F5753, 0xFFF3D27A, 2}},
     {"image_disabled", {0xFF5E5A52, 0xFF8D877B, 2}},
 };
 
-void GivePlainLooks(const Ref<IWidget>& widget) {
-    if (!widget) return;
-    if (auto* image = dynamic_cast<TImageWidget*>(widget.get());
-        image && typeid(*image) == typeid(TImageWidget)) {
-        const std::string& name = widget->GetName();
-        if (name == "panel") image->SetPlainLook(kPlainPanel);
-        if (dynamic_cast<TButtonControl*>(EnclosingWidget(*widget).get())) {
+// Calls f for each child of widget, on the list's own walk, which survives
+// the tree changing meanwhile.
+template <class F>
+void ForEachChild(IWidget& widget, F&& f) {
+    const Ref<IWidgetCollection> children = widget.GetChildren();
+    if (auto* list = dynamic_cast<TSimpleWidgetCollection*>(children.get())) list->ForEachWidget(f);
+}
+
+// The inks of the texts in widget's tree whose box's middle lies on area;
+// at: where the content of widget's owner lies in area's coordinates. The
+// tree may not be attached yet, so places are summed down the walk. A
+// control draws its texts over pictures of its own (a caption over its
+// face, a list's rows over its box), so none of its texts count.
+void CollectInksOn(IWidget& widget, TPoint at, const TRect& area, std::vector<uint32_t>& inks) {
+    if (dynamic_cast<TControlWidget*>(&widget)) return;
+    if (const auto* text = dynamic_cast<const TTextWidget*>(&widget)) {
+        const TRect box = widget.GetBounds();
+        const int64_t x = at.x + (int64_t{box.left} + box.right) / 2;
+        const int64_t y = at.y + (int64_t{box.top} + box.bottom) / 2;
+        if (text->GetDrawMode() == TImageWidget::kDrawFillColor && x >= area.left &&
+            x < area.right && y >= area.top && y < area.bottom)
+            inks.push_back(text->GetFillColor());
+        return;
+    }
+    const TPoint inner{ClampToInt32(at.x + int64_t{SaturatingRound<int32_t>(widget.GetLeft())}),
+                       ClampToInt32(at.y + int64_t{SaturatingRound<int32_t>(widget.GetTop())})};
+    ForEachChild(widget, [&](IWidget& child) { CollectInksOn(child, inner, area, inks); });
+}
+
+// Of the panels' looks, the one under which the texts drawn over the panel
+// after it (in its later siblings' trees) read best: the one whose least
+// contrast with their inks is the greatest; parchment for a panel without
+// texts.
+const TPlainLook& PanelLook(IWidget& panel, IWidget& parent) {
+    std::vector<uint32_t> inks;
+    const TRect area = panel.GetBounds();
+    bool after = false;
+    ForEachChild(parent, [&](IWidget& sibling) {
+        if (after) CollectInksOn(sibling, {0, 0}, area, inks);
+        after = after || &sibling == &panel;
+    });
+    const TPlainLook* best = &kPlainPanels[0];
+    double bestContrast = 0;
+    for (const TPlainLook& look : kPlainPanels) {
+        double least = 21;
+        for (const uint32_t ink : inks) least = std::min(least, ContrastRatio(ink, look.fill));
+        if (least > bestContrast) {
+            bestContrast = least;
+            best = &look;
+        }
+    }
+    return *best;
+}
+
+// Gives every panel (an image "panel") and every button's face in the tree
+// of widget, a child of parent (null for the root), the plain look it draws
+// while its picture is lost.
+void GivePlainLooks(IWidget& widget, IWidget* parent) {
+    if (auto* image = dynamic_cast<TImageWidget*>(&widget);
+        image && parent && typeid(*image) == typeid(TImageWidget)) {
+        const std::string& name = widget.GetName();
+        if (name == "panel") image->SetPlainLook(PanelLook(widget, *parent));
+        if (dynamic_cast<TButtonControl*>(parent)) {
             for (const auto& [face, look] : kPlainButtonFaces)
                 if (name == face) image->SetPlainLook(look);
         }
     }
-    const Ref<IWidgetCollection> children = widget->GetChildren();
-    for (int32_t i = 0; children && i < children->GetCount(); ++i)
-        GivePlainLooks(children->GetWidgetByIndex(i));
+    ForEachChild(widget, [&widget](IWidget& child) { GivePlainLooks(child, &widget); });
 }
 
 }  // namespace
@@ -103,6 +164,13 @@ void TGameScreen::LoadFrom(const Ref<IHierStorage>& storage) {
         window_->SetLeft(left_);
         window_->SetTop(top_);
         window_->SetMouseStop(true);
+        // Every panel and button face of a screen comes from its data (no
+        // factory makes one), so reading the window is the one moment every
+        // screen passes once. A look is drawn only while its picture is
+        // lost, whenever and however that happens (a list not read, a file
+        // that does not decode), so it is given here, before anything is
+        // drawn, rather than by whoever shows the screen.
+        GivePlainLooks(*window_, nullptr);
     }
     musics_ = nullptr;
     if (node->GetChildCount("musics") > 0) {
@@ -496,19 +564,9 @@ std::string MissingBackdrop(IGameScreenSlave& screen, IEngine& engine) {
     return {};
 }
 
-bool ShowDamageMessage(IGameScreenOwner& game, const std::string& name,
-                       const Ref<IParamCollection>& params) {
-    const Ref<IGSCollection> screens = game.GetGameScreens();
-    const Ref<IGameScreenSlave> screen = screens ? screens->GetItem(Variant(name)) : nullptr;
-    // The looks are drawn only where a picture is lost when drawn, whether
-    // its list was not read or its file does not decode.
-    if (screen) GivePlainLooks(screen->GetWindowWidget());
-    return game.ShowGameScreen(name, params);
-}
-
 bool TellDamage(IGameScreenOwner& game, const std::string& name, const std::string& notice) {
     if (InputLogOn()) InputLogLine("notice " + notice);
-    return ShowDamageMessage(game, name, nullptr);
+    return game.ShowGameScreen(name, nullptr);
 }
 
 bool TellScreenNotShown(IGameScreenOwner& game) {

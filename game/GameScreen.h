@@ -59,7 +59,10 @@ public:
     // "name", "cursor_name", then from the first "window" child, when there is
     // one: "left" and "top", the window's own content, and "musics" and
     // "sounds" (each null when its element is absent). The window is placed
-    // at (left, top) and stops the mouse.
+    // at (left, top) and stops the mouse. Every panel (an image "panel") and
+    // button face of the window is given the plain look it draws where its
+    // picture is lost: a panel the one, of parchment and ink, under which
+    // the texts over it read best, a face ink-blue under the light captions.
     void LoadFrom(const Ref<IHierStorage>& storage) override;
     // "cursor_name" when not empty; a "window" child with "left", "top", the
     // window's content, then "sounds" (unless the window wrote its own list
@@ -218,17 +221,8 @@ private:
 // decoded here.
 std::string MissingBackdrop(IGameScreenSlave& screen, IEngine& engine);
 
-// Shows the message of that name over the top screen: one that tells of
-// damaged data, which may be the message's own pictures. Where the picture
-// of its panel (the image "panel") or of a button's face is lost, it draws a
-// plain look of its own in the game's colours: a light panel under the
-// dark text, framed faces under the light captions. False when the game
-// does not show it.
-bool ShowDamageMessage(IGameScreenOwner& game, const std::string& name,
-                       const Ref<IParamCollection>& params);
-
-// The damage message of that name over the top screen, as
-// ShowDamageMessage; with the input log on, "notice <notice>" first.
+// The damage message of that name over the top screen; with the input log
+// on, "notice <notice>" first. False when the game does not show it.
 bool TellDamage(IGameScreenOwner& game, const std::string& name, const std::string& notice);
 
 // The message over the top screen that a screen cannot be shown: its data

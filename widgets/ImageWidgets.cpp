@@ -1,6 +1,7 @@
 #include "widgets/ImageWidgets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <typeinfo>
 #include <unordered_set>
@@ -52,6 +53,18 @@ void TResourceWidget::SetResourceName(const std::string& name) {
     if (name == resourceName_) return;
     resourceName_ = name;
     SetChanged(true);
+}
+
+double ContrastRatio(uint32_t a, uint32_t b) {
+    const auto luminance = [](uint32_t rgb) {
+        const auto channel = [](uint32_t value) {
+            const double c = double(value & 0xFF) / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 std::string MissingPicture(const Ref<IWidget>& root, const Ref<IEngine>& engine) {

@@ -16,7 +16,8 @@
 // picture was opaque, so what lies beneath it (a covered screen) must not
 // show through; a widget given a plain look (TPlainLook) draws that in
 // place of any lost picture; without an owner (so without an engine) the
-// widget draws nothing and is hit by its whole rectangle. A property value
+// widget draws nothing but its plain look and is hit by its whole
+// rectangle. A property value
 // that does not convert is refused and logged.
 #pragma once
 
@@ -69,6 +70,10 @@ struct TPlainLook {
     int32_t frameWidth = 0;
 };
 
+// The WCAG contrast ratio of two colours (their low 24 bits), from 1 to 21:
+// how far apart a text's ink and what lies under it read.
+double ContrastRatio(uint32_t a, uint32_t b);
+
 // "image_widget". Stored keys, after the single widget's: "resourcename",
 // "resourceleft", "resourcetop", "drawmode" ("/copyrect/fillcolor"),
 // "blendingmode" (the surface's blend list) and "fillcolor", all written
@@ -116,6 +121,7 @@ public:
     // (or of the cover of a JPEG that failed to decode); marks the widget
     // changed.
     void SetPlainLook(const TPlainLook& look);
+    const std::optional<TPlainLook>& GetPlainLook() const { return plainLook_; }
 
 protected:
     // Moves the source rectangle without marking the widget changed (the

@@ -42,6 +42,29 @@ public:
         return false;
     }
 
+    // Waits until the program settles on whichever stack comes, its top
+    // screen taking clicks; that stack, or empty when none settles before
+    // the program ends or the time runs out.
+    std::string SettledStack() {
+        std::string stack;
+        const bool settled = inputLog_.WaitFor(
+            [&](const std::vector<std::string>&) {
+                stack = inputLog_.Stack();
+                return !stack.empty() && inputLog_.Settled(stack);
+            },
+            [&] { return driver_.Running(); }, timeout_);
+        return settled ? stack : std::string();
+    }
+
+    // Waits until the program says it shows another stack than stack
+    // (screens that go on their own: the logo, the splash); false when it
+    // does not before it ends or the time runs out.
+    bool Leaves(const std::string& stack) {
+        return inputLog_.WaitFor(
+            [&](const std::vector<std::string>&) { return inputLog_.Stack() != stack; },
+            [&] { return driver_.Running(); }, timeout_);
+    }
+
     // Clicks x, y once stack is settled (the pointer then leaves for a
     // corner with nothing to check), and again while nobody takes the click;
     // true once the program says widget took it.

@@ -266,14 +266,8 @@ protected:
     // first start and an option changed in Options. True once it is.
     bool Dialog(const std::string& folder) {
         for (int step = 0; step < 12; ++step) {
-            if (!inputLog.WaitFor(
-                    [&](const std::vector<std::string>&) {
-                        return !inputLog.Stack().empty() && inputLog.Settled(inputLog.Stack());
-                    },
-                    [&] { return driver.Running(); }, kTimeout)) {
-                break;
-            }
-            const std::string stack = inputLog.Stack();
+            const std::string stack = steps.SettledStack();
+            if (stack.empty()) break;
             if (stack.size() >= 14 && stack.compare(stack.size() - 14, 14, " GS_SaveFailed") == 0) {
                 return true;
             }
@@ -298,10 +292,7 @@ protected:
             } else if (stack == "GS_Main GS_Options") {
                 if (!ClickOn(stack, 628, 330, "checkbox_showhints")) break;
                 Settle("GS_Main GS_Options GS_SaveFailed");
-            } else if (!inputLog.WaitFor(
-                           // The logo and the splash go on their own.
-                           [&](const std::vector<std::string>&) { return inputLog.Stack() != stack; },
-                           [&] { return driver.Running(); }, kTimeout)) {
+            } else if (!steps.Leaves(stack)) {  // the logo and the splash go on their own
                 break;
             }
         }

@@ -5,14 +5,15 @@
 // screen whose picture is lost says so instead of showing the screen beneath
 // as if it were live. What the input log names is what the label shows. A
 // message of damage reads, read back from the frame, whichever of its own
-// pictures is the damaged file; a level or bonus round whose file is lost
-// is named and says that its picture is damaged, one whose screen lost its
-// pictures says that the screen cannot be shown, and either leads back with
-// nothing recorded.
+// pictures is the damaged file, and so does every screen drawn on the large
+// panel's picture when that picture, or the list that defines it, is
+// damaged: each panel and face has a plain look its texts read on; a level
+// or bonus round whose file is lost is named and says that its picture is
+// damaged, one whose screen lost its pictures says that the screen cannot
+// be shown, and either leads back with nothing recorded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +38,9 @@
 #include "tests/support/BuiltDataCopy.h"
 #include "tests/support/Colors.h"
 #include "tests/support/GlyphReader.h"
+#include "widgets/ButtonControl.h"
+#include "widgets/ControlWidget.h"
+#include "widgets/ImageWidgets.h"
 #include "widgets/TextWidget.h"
 #include "widgets/WidgetUtils.h"
 
@@ -114,6 +118,14 @@ protected:
     std::vector<std::string> NoticesSince(size_t told) const {
         const std::vector<std::string> kinds = Notices();
         return {kinds.begin() + ptrdiff_t(std::min(told, kinds.size())), kinds.end()};
+    }
+
+    // The game started afresh on a copy of the built data whose file is
+    // overwritten by garbage, the message that tells of it on top.
+    void StartWithScrambled(const std::string& file) {
+        DropBuiltGame(game_);
+        Start([&](const fs::path& data) { ASSERT_EQ(ScrambleFile(data / file), ""); });
+        ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
     }
 
     // The player "Ada" made current once the messages of the start are
@@ -197,19 +209,6 @@ protected:
     std::vector<std::string> inputLog_;
 };
 
-// The WCAG contrast of two colours (their low 24 bits).
-double ContrastOf(uint32_t a, uint32_t b) {
-    const auto luminance = [](uint32_t rgb) {
-        const auto channel = [](uint32_t value) {
-            const double c = double(value & 0xFF) / 255.0;
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // A message of damage on top, read from the frames as a player reads it.
 class DamageMessageLooks : public DamagedFilesNotice {
 protected:
@@ -262,7 +261,7 @@ protected:
         std::vector<double> ratios;
         for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, game_->Height()); ++y)
             for (int32_t x = std::max(rect.left, 0); x < std::min(rect.right, game_->Width()); ++x)
-                ratios.push_back(ContrastOf(colour, At(frame, x, y)));
+                ratios.push_back(ContrastRatio(colour, At(frame, x, y)));
         if (ratios.empty()) return 0;
         std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
         return ratios[ratios.size() / 2];
@@ -278,7 +277,8 @@ protected:
         TRect cells{};
         TFrame without;
     };
-    TRead ReadLine(const std::string& path) {
+    // allLines: a wrapped text is read whole, its lines joined by spaces.
+    TRead ReadLine(const std::string& path, bool allLines = false) {
         auto* label = dynamic_cast<TTextWidget*>(game_->Find(path).get());
         TRead unread;
         if (!label) {
@@ -307,9 +307,27 @@ protected:
                 return InkBetween(At(without, x, y), At(shown, x, y), ink);
             },
             label->GetMultiline());
-        const int middle = box.top + (box.bottom - box.top - atlas.height) / 2;
-        const std::optional<std::u16string> line =
-            reader.LineNear(middle - 3, middle + 3, box.left - 2, box.right + 2);
+        std::optional<std::u16string> line;
+        if (allLines && label->GetMultiline()) {
+            // Row by row where the layout puts them (a blank row between
+            // paragraphs has no glyphs), joined by spaces.
+            const TPoint origin = WidgetLocalToScreen(widget, int32_t(label->GetLeft()), int32_t(label->GetTop()));
+            std::set<int32_t> tops;
+            for (const TSymbolInfo& symbol : label->Symbols())
+                if (symbol.shown && symbol.character != u' ') tops.insert(origin.y + symbol.rect.top);
+            line.emplace();
+            for (const int32_t top : tops) {
+                const std::optional<std::u16string> row = reader.LineNear(top - 2, top + 2, box.left - 2, box.right + 2);
+                if (!row) {
+                    line.reset();
+                    break;
+                }
+                *line += (line->empty() ? u"" : u" ") + *row;
+            }
+        } else {
+            const int middle = box.top + (box.bottom - box.top - atlas.height) / 2;
+            line = reader.LineNear(middle - 3, middle + 3, box.left - 2, box.right + 2);
+        }
         const TRect& text = label->GetTextRect();
         const TRect cells{box.left + text.left, box.top + text.top, box.left + text.right,
                           box.top + text.bottom};
@@ -350,18 +368,36 @@ protected:
         EXPECT_GE(MedianContrast(panelColour, caption.without, caption.cells), 3.0)
             << "the OK's face on the panel " << std::hex << panelColour;
 
-        const auto* image = dynamic_cast<const TImageResource*>(
-            game_->Engine().GetResource(TextOrEmpty(panel->GetProperty("resourcename"))).get());
-        std::string file = image ? image->FileName()
-                                 : "data\\images\\" +
-                                       TextOrEmpty(panel->GetProperty("resourcename")) + ".png";
+        ExpectCovers(panel);
+    }
+
+    // The picture the panel draws, as the build made it, read from the
+    // built data.
+    TPngPicture PanelPicture(const Ref<IWidget>& panel) const {
+        const std::string name = TextOrEmpty(panel->GetProperty("resourcename"));
+        const auto* image = dynamic_cast<const TImageResource*>(game_->Engine().GetResource(name).get());
+        std::string file = image ? image->FileName() : "data\\images\\" + name + ".png";
         std::replace(file.begin(), file.end(), '\\', '/');
-        const TPngPicture picture = ReadPngPicture(std::string(QM_BUILT_DATA_DIR) + "/" + file);
-        ASSERT_FALSE(picture.Empty()) << file;
+        TPngPicture picture = ReadPngPicture(std::string(QM_BUILT_DATA_DIR) + "/" + file);
+        EXPECT_FALSE(picture.Empty()) << file;
+        return picture;
+    }
+
+    // Where the panel's picture, as the build made it, is opaque, the panel
+    // covers what lies beneath it, away from the widgets drawn after it.
+    void ExpectCovers(const Ref<IWidget>& panel) {
+        const TPngPicture picture = PanelPicture(panel);
+        ASSERT_FALSE(picture.Empty());
         const TRect at = GetWidgetScreenBounds(panel);
-        std::vector<TRect> over = {button};
-        for (const char* path : {"title", "label_message", "label_reason"})
-            if (const Ref<IWidget> text = game_->Find(path)) over.push_back(GetWidgetScreenBounds(text));
+        std::vector<TRect> over;
+        const Ref<IWidgetCollection> siblings = EnclosingOf(panel)->GetChildren();
+        bool after = false;
+        for (int32_t i = 0; i < siblings->GetCount(); ++i) {
+            const Ref<IWidget> sibling = siblings->GetWidgetByIndex(i);
+            if (after && sibling->GetVisible()) over.push_back(GetWidgetScreenBounds(sibling));
+            after = after || sibling == panel;
+        }
+        const TFrame shown = Frame();
         const TFrame beneath = FrameWithout(panel);
         int opaque = 0, through = 0;
         for (int y = 0; y < std::min(picture.height, int(at.bottom - at.top)); ++y) {
@@ -381,6 +417,106 @@ protected:
         // all.
         EXPECT_LT(through * 10, opaque) << through << " of " << opaque
                                         << " pixels under the panel show what lies beneath it";
+    }
+
+    // The median contrast of ink with the art's opaque pixels under rect
+    // (on the screen), the art drawn at at.
+    static double ArtContrast(uint32_t ink, const TPngPicture& art, const TRect& rect, const TRect& at) {
+        std::vector<double> ratios;
+        for (int32_t y = rect.top; y < rect.bottom; ++y) {
+            for (int32_t x = rect.left; x < rect.right; ++x) {
+                const int ax = x - at.left, ay = y - at.top;
+                if (ax < 0 || ay < 0 || ax >= art.width || ay >= art.height) continue;
+                if ((art.At(ax, ay) >> 24) == 0xFF) ratios.push_back(ContrastRatio(ink, art.At(ax, ay)));
+            }
+        }
+        if (ratios.empty()) return 0;
+        std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
+        return ratios[ratios.size() / 2];
+    }
+
+    static Ref<IWidget> EnclosingOf(const Ref<IWidget>& widget) {
+        return Ref<IWidget>(dynamic_cast<IWidget*>(widget->GetOwner()));
+    }
+
+    // The texts the screen on top shows (with a text, they and their groups
+    // visible) whose box's middle lies on the panel, in the tree's order,
+    // each with whether a control holds it (a caption on its face, a row in
+    // its list).
+    struct TShownText {
+        std::string path;
+        bool inControl = false;
+    };
+    std::vector<TShownText> TextsOn(const Ref<IWidget>& panel) const {
+        const Ref<IWidget> window = game_->Top()->GetWindowWidget();
+        const TRect area = GetWidgetScreenBounds(panel);
+        std::vector<TShownText> texts;
+        const std::function<void(const Ref<IWidget>&, bool)> walk = [&](const Ref<IWidget>& widget,
+                                                                        bool inControl) {
+            if (!widget->GetVisible()) return;
+            if (auto* text = dynamic_cast<TTextWidget*>(widget.get())) {
+                const TRect box = GetWidgetScreenBounds(widget);
+                if (!text->GetText().empty() && Inside(area, (box.left + box.right) / 2, (box.top + box.bottom) / 2))
+                    texts.push_back({WidgetPathBelow(window, widget), inControl});
+                return;
+            }
+            inControl = inControl || dynamic_cast<TControlWidget*>(widget.get());
+            const Ref<IWidgetCollection> children = widget->GetChildren();
+            for (int32_t i = 0; children && i < children->GetCount(); ++i)
+                walk(children->GetWidgetByIndex(i), inControl);
+        };
+        walk(window, false);
+        return texts;
+    }
+
+    // The screen on top, whose panel's picture is lost, reads on the panel's
+    // plain look: behind each text shown on the panel lies the look's fill;
+    // each text reads in its built font (a wrapped one line by line) and
+    // stands out from what lies beneath its glyphs by 4.5:1, or, for an ink
+    // the art itself sets apart from the panel by less, by as much as the
+    // art does and never less than 3:1; a control's text (a caption on its
+    // face) reads and stands out by 4.5:1; and the panel covers what lies
+    // beneath it. The texts read, in the tree's order.
+    std::vector<std::string> ExpectReadsOnPlainLook(const Ref<IWidget>& panel, const std::string& shot) {
+        WriteFramePng(*game_, fs::path(QM_ARTIFACTS_DIR) / "damaged-panels" / (shot + ".png"));
+        const auto* image = dynamic_cast<TImageWidget*>(panel.get());
+        const std::optional<TPlainLook> look = image ? image->GetPlainLook() : std::nullopt;
+        EXPECT_TRUE(look) << "the panel has no plain look";
+        const TPngPicture art = PanelPicture(panel);
+        const TRect at = GetWidgetScreenBounds(panel);
+        std::vector<std::string> read;
+        for (const TShownText& shown : TextsOn(panel)) {
+            SCOPED_TRACE(shown.path);
+            auto* label = dynamic_cast<TTextWidget*>(game_->Find(shown.path).get());
+            if (!label) {
+                ADD_FAILURE() << "no text";
+                continue;
+            }
+            const uint32_t ink = label->GetFillColor() & 0xFFFFFF;
+            const TRead text = ReadLine(shown.path, true);
+            // A wrapped text's lines break where the layout breaks them.
+            std::string expected;
+            for (const char c : WideToUTF8(label->GetText())) {
+                const bool blank = c == ' ' || c == '\n';
+                if (!blank) expected += c;
+                else if (!expected.empty() && expected.back() != ' ') expected += ' ';
+            }
+            EXPECT_EQ(text.text, expected);
+            read.push_back(text.text);
+            if (shown.inControl) {
+                EXPECT_GE(text.contrast, 4.5);
+                continue;
+            }
+            if (look) {
+                EXPECT_EQ(Commonest(text.without, text.cells), look->fill & 0xFFFFFF)
+                    << "behind the text lies " << std::hex << Commonest(text.without, text.cells);
+            }
+            const double artContrast = ArtContrast(ink, art, text.cells, at);
+            EXPECT_GE(text.contrast, std::max(3.0, std::min(4.5, artContrast)))
+                << "over the art " << artContrast;
+        }
+        ExpectCovers(panel);
+        return read;
     }
 };
 
@@ -601,9 +737,7 @@ TEST_F(DamagedFilesNotice, AMosaicWithoutItsPictureSaysSoAndLeadsBack) {
 TEST_F(DamageMessageLooks, TheDamagedFilesMessageReadsWhenItsOwnPictureIsTheDamagedFile) {
     for (const char* file : {"data/images/panel_large.png", "data/images/button_small_normal.png"}) {
         SCOPED_TRACE(file);
-        DropBuiltGame(game_);
-        Start([&](const fs::path& data) { ASSERT_EQ(ScrambleFile(data / file), ""); });
-        ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
+        ASSERT_NO_FATAL_FAILURE(StartWithScrambled(file));
         EXPECT_EQ(LoggedFiles(), std::vector<std::string>{file});
         ExpectLegible(fs::path(file).stem().string(), Translate("%title_files_damaged%"),
                       "label_reason", file);
@@ -711,8 +845,7 @@ TEST_F(DamagedFilesNotice, ALevelOrBonusRoundWhoseFileIsLostIsNamedAndLeadsBackW
 // message that reads without its panel's and button's pictures, and lead
 // back with nothing recorded.
 TEST_F(DamageMessageLooks, WithoutTheSharedPicturesALevelSaysItsScreenCannotBeShown) {
-    Start([](const fs::path& data) { ASSERT_EQ(ScrambleFile(data / "data/resources/base.xml"), ""); });
-    ASSERT_TRUE(Top(TGame::kDataDamagedScreenName)) << game_->StackNames();
+    ASSERT_NO_FATAL_FAILURE(StartWithScrambled("data/resources/base.xml"));
     EXPECT_EQ(LoggedFiles(), std::vector<std::string>{"data/resources/base.xml"});
     ExpectLegible("base-files-damaged", Translate("%title_files_damaged%"), "label_reason",
                   "data/resources/base.xml");
@@ -727,6 +860,145 @@ TEST_F(DamageMessageLooks, WithoutTheSharedPicturesALevelSaysItsScreenCannotBeSh
         EXPECT_EQ(NoticesSince(told), std::vector<std::string>{"screen_not_shown"});
         ExpectLegible("base-" + choice.Game() + "-not-shown", Translate("%title_screen_not_shown%"));
         ASSERT_NO_FATAL_FAILURE(ExpectOkLeadsBackWithNothingRecorded(choice, before));
+    }
+}
+
+// The screens of the game that draw the picture, found in the data so that a
+// new one joins by itself: each by its name, with the image that draws it.
+std::vector<std::pair<std::string, Ref<IWidget>>> ScreensDrawing(TGameHarness& game,
+                                                                 const std::string& picture) {
+    std::vector<std::pair<std::string, Ref<IWidget>>> found;
+    const std::function<Ref<IWidget>(const Ref<IWidget>&)> find = [&](const Ref<IWidget>& widget) {
+        const auto* image = dynamic_cast<const TImageWidget*>(widget.get());
+        if (image && image->GetResourceName() == picture) return widget;
+        const Ref<IWidgetCollection> children = widget->GetChildren();
+        for (int32_t i = 0; children && i < children->GetCount(); ++i)
+            if (const Ref<IWidget> drawing = find(children->GetWidgetByIndex(i))) return drawing;
+        return Ref<IWidget>();
+    };
+    const Ref<IGSCollection> screens = game.Game()->GetGameScreens();
+    for (int32_t i = 0; i < screens->GetCount(); ++i) {
+        const Ref<IGameScreenSlave> screen = screens->GetItem(Variant(i));
+        if (const Ref<IWidget> drawing = find(screen->GetWindowWidget()))
+            found.emplace_back(screen->GetName(), drawing);
+    }
+    return found;
+}
+
+// Every screen drawn on the large panel's picture (Options, High scores, the
+// players, the results and helps...) reads over the menu when that picture
+// is damaged, and when the list that defines the shared pictures is damaged
+// so that none of them exists: its plain panel lies behind its texts, which
+// read, and covers the menu.
+TEST_F(DamageMessageLooks, EveryScreenOnTheLargePanelReadsWithoutItsPicture) {
+    for (const char* file : {"data/images/panel_large.png", "data/resources/base.xml"}) {
+        SCOPED_TRACE(file);
+        ASSERT_NO_FATAL_FAILURE(StartWithScrambled(file));
+        ASSERT_NO_FATAL_FAILURE(MakePlayerReadyToPlay());
+        const auto screens = ScreensDrawing(*game_, "panel_large");
+        std::set<std::string> names;
+        for (const auto& [name, panel] : screens) names.insert(name);
+        ASSERT_EQ(names.count("GS_Options") + names.count("GS_HighScores"), 2u)
+            << "the search found no Options or High scores";
+        for (const auto& [name, panel] : screens) {
+            SCOPED_TRACE(name);
+            game_->MouseMove(1010, 755);  // where it lights nothing
+            ASSERT_TRUE(game_->Game()->ShowGameScreen(name, nullptr));
+            game_->Step(50, 20);  // its arrival played out
+            ASSERT_TRUE(Top(name)) << game_->StackNames();
+            const std::vector<std::string> read =
+                ExpectReadsOnPlainLook(panel, fs::path(file).stem().string() + "-" + name);
+            EXPECT_FALSE(read.empty()) << "no text on the panel";
+            ASSERT_TRUE(game_->Game()->CloseGameScreen(game_->Screen(name), nullptr));
+            ASSERT_TRUE(RunUntil([&] { return game_->StackNames() == "GS_Main"; }))
+                << game_->StackNames();
+        }
+    }
+}
+
+// Every panel (an image "panel") of every screen and every button's face
+// has a plain look, and each text drawn on it after it stands out from the
+// look's fill by 4.5:1, or, for an ink the art itself sets apart from its
+// picture by less, by as much as the art does and never less than 3:1: the
+// dialogs' dark texts on parchment, the shop's light line on ink, the
+// captions on the faces.
+TEST_F(DamageMessageLooks, EveryPanelAndFaceHasAPlainLookItsTextsReadOn) {
+    Start();
+    struct TDrawn {
+        std::string where;
+        Ref<IWidget> image;
+    };
+    std::vector<TDrawn> panels, faces;
+    const std::function<void(const std::string&, const Ref<IWidget>&)> collect =
+        [&](const std::string& where, const Ref<IWidget>& widget) {
+            if (dynamic_cast<TImageWidget*>(widget.get()) && !dynamic_cast<TTextWidget*>(widget.get())) {
+                const std::string& name = widget->GetName();
+                if (name == "panel") panels.push_back({where, widget});
+                if (dynamic_cast<TButtonControl*>(EnclosingOf(widget).get()) &&
+                    (name == "image_normal" || name == "image_selected" || name == "image_disabled"))
+                    faces.push_back({where, widget});
+            }
+            const Ref<IWidgetCollection> children = widget->GetChildren();
+            for (int32_t i = 0; children && i < children->GetCount(); ++i)
+                collect(where + "/" + widget->GetName(), children->GetWidgetByIndex(i));
+        };
+    const Ref<IGSCollection> screens = game_->Game()->GetGameScreens();
+    for (int32_t i = 0; i < screens->GetCount(); ++i) {
+        const Ref<IGameScreenSlave> screen = screens->GetItem(Variant(i));
+        collect(screen->GetName(), screen->GetWindowWidget());
+    }
+    ASSERT_FALSE(panels.empty());
+    ASSERT_FALSE(faces.empty());
+
+    // The texts drawn after image in its parent's tree whose box's middle
+    // lies on it; a control's own texts lie on its own pictures.
+    const auto textsOn = [](const Ref<IWidget>& image) {
+        std::vector<TTextWidget*> texts;
+        const TRect area = GetWidgetScreenBounds(image);
+        const std::function<void(const Ref<IWidget>&)> walk = [&](const Ref<IWidget>& widget) {
+            if (auto* text = dynamic_cast<TTextWidget*>(widget.get())) {
+                const TRect box = GetWidgetScreenBounds(widget);
+                if (Inside(area, (box.left + box.right) / 2, (box.top + box.bottom) / 2)) texts.push_back(text);
+                return;
+            }
+            if (dynamic_cast<TControlWidget*>(widget.get())) return;
+            const Ref<IWidgetCollection> children = widget->GetChildren();
+            for (int32_t i = 0; children && i < children->GetCount(); ++i) walk(children->GetWidgetByIndex(i));
+        };
+        const Ref<IWidgetCollection> siblings = EnclosingOf(image)->GetChildren();
+        bool after = false;
+        for (int32_t i = 0; i < siblings->GetCount(); ++i) {
+            const Ref<IWidget> sibling = siblings->GetWidgetByIndex(i);
+            if (after) walk(sibling);
+            after = after || sibling == image;
+        }
+        return texts;
+    };
+    for (const auto& [drawn, isPanel] : {std::pair{&panels, true}, std::pair{&faces, false}}) {
+        for (const TDrawn& image : *drawn) {
+            SCOPED_TRACE(image.where + "/" + image.image->GetName());
+            const auto& look = dynamic_cast<TImageWidget&>(*image.image).GetPlainLook();
+            if (!look) {
+                ADD_FAILURE() << "no plain look";
+                continue;
+            }
+            const std::vector<TTextWidget*> texts = textsOn(image.image);
+            // Every panel carries a text; a face may have none, or its
+            // caption beside it (a tool's name under its picture).
+            if (isPanel) {
+                EXPECT_FALSE(texts.empty()) << "no text on the panel";
+            }
+            const TPngPicture art = isPanel ? PanelPicture(image.image) : TPngPicture{};
+            const TRect at = GetWidgetScreenBounds(image.image);
+            for (TTextWidget* text : texts) {
+                const uint32_t ink = text->GetFillColor() & 0xFFFFFF;
+                const TRect box = GetWidgetScreenBounds(Ref<IWidget>(text));
+                const double needed =
+                    isPanel ? std::max(3.0, std::min(4.5, ArtContrast(ink, art, box, at))) : 4.5;
+                EXPECT_GE(ContrastRatio(ink, look->fill), needed)
+                    << text->GetName() << " in " << std::hex << ink << " on " << look->fill;
+            }
+        }
     }
 }
 

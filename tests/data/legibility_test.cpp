@@ -28,23 +28,10 @@
 #include "tests/data/BuiltGameTest.h"
 #include "tests/support/GameHarness.h"
 #include "widgets/ButtonControl.h"
+#include "widgets/ImageWidgets.h"
 #include "widgets/TextWidget.h"
 
 namespace {
-
-// The relative luminance of an sRGB colour (its low 24 bits).
-double Luminance(uint32_t rgb) {
-    const auto channel = [](uint32_t value) {
-        const double c = double(value & 0xFF) / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
-}
-
-double Contrast(uint32_t a, uint32_t b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 class Legibility : public TBuiltGameTest {
 protected:
@@ -114,7 +101,7 @@ TEST_F(Legibility, EveryButtonLabelStandsOutFromItsFaceNormalAndUnderThePointer)
                     plain->GetPixel(int32_t(caption->GetLeft()) + x, int32_t(caption->GetTop()) + y, under);
                     // Where the face is drawn; elsewhere the label lies on
                     // whatever is behind the button.
-                    if ((under >> 24) >= 128) ratios.push_back(Contrast(ink, under));
+                    if ((under >> 24) >= 128) ratios.push_back(ContrastRatio(ink, under));
                 }
             }
             ASSERT_GT(cellPixels, 0) << face.where << " " << image << ": the label is not laid out";
@@ -433,7 +420,7 @@ TEST_F(Legibility, TheLevelsOpeningTitleStandsOutFromWhatIsBehindIt) {
             if (letter) {
                 ++letters;
             } else {
-                ratios.push_back(Contrast(gold, pixel));
+                ratios.push_back(ContrastRatio(gold, pixel));
             }
         }
     }

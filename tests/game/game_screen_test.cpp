@@ -2,7 +2,9 @@
 // focus and Tab, the mouse capture, and the cursor it switches.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/storage/XMLStorage.h"
@@ -12,6 +14,7 @@
 #include "tests/game/PlayerDataTestSupport.h"
 #include "tests/support/Colors.h"
 #include "widgets/ControlWidget.h"
+#include "widgets/ImageWidgets.h"
 #include "widgets/ListBoxControl.h"
 
 namespace {
@@ -137,6 +140,72 @@ TEST(GameScreenDrawing, TheWindowIsDrawnAtItsPlaceRoundedHalvesToEven) {
             surface->GetPixel(x, 0, pixel);
             EXPECT_EQ(pixel == kWhite, x == c.drawnAt) << x;
         }
+    }
+}
+
+// A screen read from its data gives each panel (an image "panel") the plain
+// look its texts read on, and each button's face the face's look: parchment
+// under dark text, ink under light text. A text drawn before the panel, one
+// off it and a control's caption on its own face count for no panel; an
+// image of a face's name outside a button and an image of another name get
+// no look. Drawn without their pictures, the panels show their looks.
+TEST(GameScreenStorage, ReadingAWindowGivesItsPanelsAndFacesThePlainLooksTheirTextsReadOn) {
+    constexpr uint32_t kDarkInk = 0xFF2B1E12, kLightInk = 0xFFF1E6C8;
+    const auto text = [](const std::string& name, int x, int y, const char* ink) {
+        return R"(<widget type="text_widget" name=")" + name + R"(" visible="yes" anchor_left=")" +
+               std::to_string(x) + R"(" anchor_top=")" + std::to_string(y) +
+               R"(" width="40" height="20" drawmode="fillcolor" fillcolor=")" + ink + R"("/>)";
+    };
+    const auto image = [](const std::string& name, int x, int y, int w, int h, bool visible = true) {
+        return R"(<widget type="image_widget" name=")" + name + R"(" visible=")" + (visible ? "yes" : "no") +
+               R"(" anchor_left=")" +
+               std::to_string(x) + R"(" anchor_top=")" + std::to_string(y) + R"(" width=")" +
+               std::to_string(w) + R"(" height=")" + std::to_string(h) + R"(" resourcename="lost"/>)";
+    };
+    const Ref<TGameScreen> screen = ScreenFromXml(
+        R"(<gamescreen name="GS_Dialog" type="QmTestGameScreen"><window><widgets>)" +
+        text("under", 20, 20, "$FFF1E6C8") + image("panel", 0, 0, 200, 100) + text("on", 20, 20, "$FF2B1E12") +
+        text("off", 300, 20, "$FFF1E6C8") +
+        R"(<widget type="ButtonControl" name="button" visible="yes" anchor_left="50" anchor_top="50" width="100" height="40"><widgets>)" +
+        image("image_normal", 0, 0, 100, 40) + image("image_selected", 0, 0, 100, 40, false) +
+        image("image_disabled", 0, 0, 100, 40, false) + text("caption", 30, 10, "$FFF1E6C8") +
+        R"(</widgets></widget><widget type="group_widget" name="bar" visible="yes" anchor_top="200"><widgets>)" +
+        image("panel", 0, 0, 200, 50) +
+        R"(<widget type="group_widget" name="line" visible="yes"><widgets>)" + text("hint", 20, 10, "$FFF1E6C8") +
+        "</widgets></widget></widgets></widget>" + image("image_normal", 300, 200, 40, 40) +
+        image("backdrop", 300, 100, 40, 40) + "</widgets></window></gamescreen>");
+    ASSERT_TRUE(screen);
+    const auto lookOf = [&](const std::string& path) -> std::optional<TPlainLook> {
+        const auto* widget = dynamic_cast<const TImageWidget*>(screen->FindWidget(path).get());
+        EXPECT_TRUE(widget) << path;
+        return widget ? widget->GetPlainLook() : std::nullopt;
+    };
+    const std::optional<TPlainLook> dialog = lookOf("panel"), bar = lookOf("bar/panel");
+    ASSERT_TRUE(dialog && bar);
+    EXPECT_GE(ContrastRatio(kDarkInk, dialog->fill), 4.5);
+    EXPECT_LT(ContrastRatio(kLightInk, dialog->fill), 3.0) << "the dialog's panel is no parchment";
+    EXPECT_GE(ContrastRatio(kLightInk, bar->fill), 4.5);
+    std::vector<uint32_t> faceFills;
+    for (const char* face : {"button/image_normal", "button/image_selected", "button/image_disabled"}) {
+        SCOPED_TRACE(face);
+        const std::optional<TPlainLook> look = lookOf(face);
+        ASSERT_TRUE(look);
+        EXPECT_GE(ContrastRatio(kLightInk, look->fill), 4.5);
+        EXPECT_GE(ContrastRatio(look->frame, kDarkInk), 3.0) << "the face's frame is lost on the panel";
+        faceFills.push_back(look->fill);
+    }
+    EXPECT_NE(faceFills[0], faceFills[1]) << "the face does not change under the pointer";
+    EXPECT_FALSE(lookOf("image_normal"));
+    EXPECT_FALSE(lookOf("backdrop"));
+
+    Ref<TSurface> surface = MakeRef<TSurface>();
+    surface->SetSize(400, 300);
+    screen->Render(*surface);
+    for (const auto& [x, y, fill] : {std::tuple{180, 10, dialog->fill}, std::tuple{180, 240, bar->fill},
+                                     std::tuple{100, 70, faceFills[0]}}) {
+        uint32_t pixel = 0;
+        surface->GetPixel(x, y, pixel);
+        EXPECT_EQ(pixel, fill) << x << ", " << y;
     }
 }
 

@@ -373,5 +373,22 @@ TEST_F(ImageWidgets, AShownTreeNamesThePicturesItsVisibleWidgetsDraw) {
     EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "c"}));
 }
 
+// The WCAG contrast ratio, which picks the plain look a panel's texts read
+// on: from 1 for one colour to 21 for black on white, the same either way
+// round, the alpha byte ignored.
+TEST(ContrastRatio, FollowsTheWcagFormulaEitherWayRound) {
+    struct TCase {
+        uint32_t a, b;
+        double ratio;
+    };
+    for (const TCase c : {TCase{0xFF000000, 0xFFFFFFFF, 21.0}, TCase{0x00FFFFFF, 0xFF000000, 21.0},
+                          TCase{0xFF2B1E12, 0xFF2B1E12, 1.0}, TCase{0xFF767676, 0xFFFFFFFF, 4.54},
+                          TCase{0xFFFF0000, 0xFFFFFFFF, 4.00}, TCase{0xFF0000FF, 0xFF000000, 2.44}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.a << " " << c.b);
+        EXPECT_NEAR(ContrastRatio(c.a, c.b), c.ratio, 0.01);
+        EXPECT_DOUBLE_EQ(ContrastRatio(c.b, c.a), ContrastRatio(c.a, c.b));
+    }
+}
+
 }  // namespace
 }  // namespace leaftest
