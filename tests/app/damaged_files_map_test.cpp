@@ -169,6 +169,25 @@ const std::set<std::string>& BuiltFileSet() {
     return files;
 }
 
+// The files each resource of the definition's lists is read from besides
+// its own, by the resource's name: the list that names it and, for a font,
+// its glyph table. A landmark drawing the resource cannot show as it did
+// with either damaged.
+const std::map<std::string, std::set<std::string>>& ReadWith() {
+    static const std::map<std::string, std::set<std::string>> with = [] {
+        std::map<std::string, std::set<std::string>> files;
+        for (const TResourceList& list : DefinitionLists(AppData())) {
+            for (const TListedResource& resource : ListedResources(AppData(), list)) {
+                std::set<std::string>& own = files[resource.name];
+                own.insert(RelativeDataPath(list.file));
+                if (!resource.glyphTable.empty()) own.insert(resource.glyphTable);
+            }
+        }
+        return files;
+    }();
+    return with;
+}
+
 // The runs of a picture's coloured cells, along its rows or its columns,
 // whichever has fewer: each a drag (or a click for one cell) that opens
 // them all with the arrow.
@@ -394,10 +413,12 @@ protected:
                     const TRect at = GetWidgetScreenBounds(drawn);
                     if (at.right <= area.left || at.left >= area.right || at.bottom <= area.top || at.top >= area.bottom)
                         return;
-                    const Ref<IResource> resource =
-                        game_->Engine().GetResource(drawn->GetProperty("resourcename").ToString());
+                    const std::string name = drawn->GetProperty("resourcename").ToString();
+                    const Ref<IResource> resource = game_->Engine().GetResource(name);
                     if (resource && !resource->GetFileName().empty())
                         landmark.files.insert(RelativeDataPath(resource->GetFileName()));
+                    if (const auto with = ReadWith().find(name); with != ReadWith().end())
+                        landmark.files.insert(with->second.begin(), with->second.end());
                 });
             }
             landmarks.push_back(std::move(landmark));

@@ -98,27 +98,49 @@ inline std::vector<TResourceList> DefinitionLists(const std::filesystem::path& d
     return lists;
 }
 
+// A resource a list names: its name, its file and, for a font, its glyph
+// table (empty for the others), as the data folder's relative "/" paths.
+struct TListedResource {
+    std::string name;
+    std::string file;
+    std::string glyphTable;
+    bool font = false;
+};
+
+inline std::vector<TListedResource> ListedResources(const std::filesystem::path& data, const TResourceList& list) {
+    std::vector<TListedResource> listed;
+    // A font's glyph table is read from the data folder as its entry is.
+    TCurrentFolder inData(data);
+    const Ref<IHierStorage> root = LoadStorageFromXML(DecipheredDataFile(data / RelativeDataPath(list.file)));
+    const Ref<IHierStorage> content = root ? root->FindChild("content") : nullptr;
+    for (int32_t j = 0; content && j < content->GetChildCount("resource"); ++j) {
+        const Ref<IHierStorage> resource = content->GetChild("resource", j);
+        TListedResource entry{resource->GetValue("name", Variant("")).ToString(),
+                              RelativeDataPath(resource->GetValue("file", Variant("")).ToString()), "",
+                              resource->GetValue("type", Variant("")).ToString() == "FontResource"};
+        // "\file=data/fonts/NAME.xml": the glyph table.
+        std::string table;
+        if (entry.font)
+            GetParam(resource->GetValue("_outstorage", Variant("")).ToString(), "file", '\\', '=', table);
+        if (!table.empty()) entry.glyphTable = RelativeDataPath(table);
+        listed.push_back(std::move(entry));
+    }
+    return listed;
+}
+
 // The files the start cannot do without, from the data: the game
 // definition and the base texts (the program's fixed names), every resource
 // list the definition loads before the first screen ("synch"), and the
 // fonts those lists name: each font's atlas and its glyph table. Sorted.
 inline std::vector<std::string> StartFiles(const std::filesystem::path& data) {
     std::vector<std::string> files = {kDefinitionFile, kBaseTextsFile};
-    // A font's glyph table is read from the data folder as its entry is.
-    TCurrentFolder inData(data);
     for (const TResourceList& list : DefinitionLists(data)) {
         if (!list.start) continue;
         files.push_back(RelativeDataPath(list.file));
-        const Ref<IHierStorage> root = LoadStorageFromXML(DecipheredDataFile(data / RelativeDataPath(list.file)));
-        const Ref<IHierStorage> content = root ? root->FindChild("content") : nullptr;
-        for (int32_t j = 0; content && j < content->GetChildCount("resource"); ++j) {
-            const Ref<IHierStorage> resource = content->GetChild("resource", j);
-            if (resource->GetValue("type", Variant("")).ToString() != "FontResource") continue;
-            files.push_back(RelativeDataPath(resource->GetValue("file", Variant("")).ToString()));
-            // "\file=data/fonts/NAME.xml": the glyph table.
-            std::string table;
-            GetParam(resource->GetValue("_outstorage", Variant("")).ToString(), "file", '\\', '=', table);
-            if (!table.empty()) files.push_back(RelativeDataPath(table));
+        for (const TListedResource& resource : ListedResources(data, list)) {
+            if (!resource.font) continue;
+            files.push_back(resource.file);
+            if (!resource.glyphTable.empty()) files.push_back(resource.glyphTable);
         }
     }
     std::sort(files.begin(), files.end());
